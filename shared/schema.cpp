@@ -1,0 +1,203 @@
+#include "schema.h"
+#include "dberror.h"
+
+namespace qm {
+
+const FieldDef *TableDef::field(const QString &n) const
+{
+    for (const auto &f : fields)
+        if (f.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+int TableDef::fieldIndex(const QString &n) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+namespace schema {
+namespace {
+
+using F = FieldType;
+
+std::vector<FieldDef> headerFields(const QString &partyCode, const QString &partyName)
+{
+    return {
+        {QStringLiteral("ORDERNO"), F::Text, 7},
+        {QStringLiteral("ORDERDATE"), F::Date},
+        {QStringLiteral("ORDERTYPE"), F::Text, 2},
+        {partyCode, F::Text},
+        {partyName, F::Text},
+        {QStringLiteral("SHIPTOCODE"), F::Text},
+        {QStringLiteral("SHIPTONAME"), F::Text},
+        {QStringLiteral("SHIPVIA"), F::Text, 20},
+        {QStringLiteral("TERMS"), F::Text, 20},
+        {QStringLiteral("CONTACTNAME"), F::Text, 20},
+        {QStringLiteral("COMMENTS"), F::Text, 50},
+        {QStringLiteral("ORDERTOTAL"), F::Number},
+        {QStringLiteral("TAXABLETOTAL"), F::Number},
+        {QStringLiteral("SALESTAX"), F::Number},
+        {QStringLiteral("TAXRATE"), F::Number},
+        {QStringLiteral("MISCAMOUNT"), F::Number},
+        {QStringLiteral("SHIPPING"), F::Number},
+    };
+}
+
+std::vector<FieldDef> lineFields()
+{
+    return {
+        {QStringLiteral("ORDERNO"), F::Text, 7},
+        {QStringLiteral("LINENO"), F::Number},
+        {QStringLiteral("ITEMCODE"), F::Text, 10},
+        {QStringLiteral("ORDERQTY"), F::Number},
+        {QStringLiteral("UNITTYPE"), F::Text, 10},
+        {QStringLiteral("ITEMDESC1"), F::Text, 40},
+        {QStringLiteral("ITEMDESC2"), F::Text, 40},
+        {QStringLiteral("ITEMPRICE"), F::Number},
+        {QStringLiteral("EXTENDAMT"), F::Number},
+        {QStringLiteral("TAXABLE"), F::Text, 1},
+    };
+}
+
+std::vector<FieldDef> partyFields(const QString &code, const QString &name)
+{
+    return {
+        {code, F::Text, 8},
+        {name, F::Text, 40},
+        {QStringLiteral("ADDRESS"), F::Text, 40},
+        {QStringLiteral("CITY"), F::Text, 30},
+        {QStringLiteral("ST"), F::Text, 2},
+        {QStringLiteral("ZIPCODE"), F::Text, 10},
+        {QStringLiteral("PHONE"), F::Text, 20},
+        {QStringLiteral("FAX"), F::Text, 20},
+        {QStringLiteral("CONTACT"), F::Text, 40},
+    };
+}
+
+std::vector<TableDef> makeTables()
+{
+    const QString orderno = QStringLiteral("ORDERNO");
+    std::vector<TableDef> t;
+    t.push_back({QStringLiteral("POHDR"), headerFields(QStringLiteral("VENDORCODE"), QStringLiteral("VENDORNAME")), orderno, {}});
+    t.push_back({QStringLiteral("PODET"), lineFields(), {}, {orderno}});
+    t.push_back({QStringLiteral("QTHDR"), headerFields(QStringLiteral("CUSTOMERCODE"), QStringLiteral("CUSTOMERNAME")), orderno, {}});
+    t.push_back({QStringLiteral("QTDET"), lineFields(), {}, {orderno}});
+    t.push_back({QStringLiteral("INVENT"),
+                 {
+                     {QStringLiteral("ITEMCODE"), F::Text, 10},
+                     {QStringLiteral("ITEMDESC1"), F::Text, 40},
+                     {QStringLiteral("ITEMDESC2"), F::Text, 40},
+                     {QStringLiteral("UNITTYPE"), F::Text, 10},
+                     {QStringLiteral("UNITCOST"), F::Number},
+                     {QStringLiteral("MARKUP"), F::Number},
+                     {QStringLiteral("SUGGESTED"), F::Number},
+                     {QStringLiteral("SELLPRICE"), F::Number},
+                     {QStringLiteral("PROFIT"), F::Number},
+                     {QStringLiteral("MARGIN"), F::Number},
+                     {QStringLiteral("CATAGORY"), F::Text, 10},
+                     {QStringLiteral("VENDORCODE"), F::Text, 8},
+                     {QStringLiteral("INVENTQTY"), F::Number},
+                     {QStringLiteral("INVENTVALUE"), F::Number},
+                     {QStringLiteral("INVENTCOST"), F::Number},
+                 },
+                 QStringLiteral("ITEMCODE"),
+                 {}});
+    t.push_back({QStringLiteral("VENDOR"), partyFields(QStringLiteral("VENDORCODE"), QStringLiteral("VENDORNAME")), QStringLiteral("VENDORCODE"), {}});
+    t.push_back({QStringLiteral("CUSTOMER"), partyFields(QStringLiteral("CUSTOMERCODE"), QStringLiteral("CUSTOMERNAME")), QStringLiteral("CUSTOMERCODE"), {}});
+    t.push_back({QStringLiteral("Company"),
+                 {
+                     {QStringLiteral("CompanyName"), F::Text, 40},
+                     {QStringLiteral("Address"), F::Text, 40},
+                     {QStringLiteral("City"), F::Text, 30},
+                     {QStringLiteral("ST"), F::Text, 2},
+                     {QStringLiteral("ZipCode"), F::Text, 10},
+                     {QStringLiteral("Phone"), F::Text, 20},
+                     {QStringLiteral("Fax"), F::Text, 20},
+                     {QStringLiteral("SalesTax"), F::Number},
+                 },
+                 {},
+                 {}});
+    t.push_back({QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}});
+    return t;
+}
+
+QString columnDefinition(const FieldDef &f)
+{
+    const QString q = quoteIdent(f.name);
+    switch (f.type) {
+    case F::Text: {
+        QString check = QStringLiteral("typeof(%1) = 'text'").arg(q);
+        if (f.width > 0)
+            check += QStringLiteral(" AND length(%1) <= %2").arg(q).arg(f.width);
+        return QStringLiteral("%1 TEXT COLLATE NOCASE CHECK (%1 IS NULL OR (%2))").arg(q, check);
+    }
+    case F::Number:
+        return QStringLiteral("%1 REAL CHECK (%1 IS NULL OR typeof(%1) IN ('real', 'integer'))").arg(q);
+    case F::Date:
+        return QStringLiteral("%1 TEXT CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
+                              "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(%1) IS %1))")
+            .arg(q);
+    }
+    return {};
+}
+
+} // namespace
+
+const std::vector<TableDef> &tables()
+{
+    static const std::vector<TableDef> t = makeTables();
+    return t;
+}
+
+const TableDef *findTable(const QString &name)
+{
+    for (const auto &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const TableDef &table(const QString &name)
+{
+    if (const TableDef *t = findTable(name))
+        return *t;
+    throw DbError(ErrUnknownField, QStringLiteral("The database has no table named '%1'.").arg(name));
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QStringList createStatements()
+{
+    QStringList out;
+    for (const auto &t : tables()) {
+        QStringList cols;
+        for (const auto &f : t.fields) {
+            cols << columnDefinition(f);
+        }
+        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(quoteIdent(t.name), cols.join(QStringLiteral(",\n  ")));
+        // A named unique index rather than a column constraint, so that a repair
+        // tool can drop and rebuild it.
+        if (!t.uniqueField.isEmpty())
+            out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                       .arg(quoteIdent(t.name + QStringLiteral("_") + t.uniqueField), quoteIdent(t.name),
+                            quoteIdent(t.uniqueField));
+        for (const auto &ix : t.indexed)
+            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(quoteIdent(t.name + QStringLiteral("_") + ix), quoteIdent(t.name), quoteIdent(ix));
+    }
+    out << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId);
+    out << QStringLiteral("PRAGMA user_version = %1").arg(Version);
+    return out;
+}
+
+} // namespace schema
+} // namespace qm

@@ -1,0 +1,39 @@
+#pragma once
+// The nine tables of orders.mdb as the suite describes them. Table and field
+// names used in SQL come only from here, quoted by quoteIdent().
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qm {
+
+enum class FieldType { Text, Number, Date };
+
+struct FieldDef {
+    QString name;
+    FieldType type;
+    int width = 0; // Text only; 0 = no width of its own
+};
+
+struct TableDef {
+    QString name;
+    std::vector<FieldDef> fields;
+    QString uniqueField;   // empty when none
+    QStringList indexed;   // fields with a plain index
+
+    const FieldDef *field(const QString &name) const; // case-insensitive
+    int fieldIndex(const QString &name) const;         // -1 when unknown
+};
+
+namespace schema {
+constexpr int ApplicationId = 0x51554C4D; // marks a database of this suite
+constexpr int Version = 1;
+
+const std::vector<TableDef> &tables();
+const TableDef *findTable(const QString &name); // case-insensitive
+const TableDef &table(const QString &name);     // throws DbError when unknown
+QString quoteIdent(const QString &name);
+QStringList createStatements();
+} // namespace schema
+
+} // namespace qm

@@ -1,0 +1,275 @@
+#include "demodata.h"
+#include "database.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+#include <sqlite3.h>
+#include <vector>
+
+namespace qm::makedb {
+namespace {
+
+QVariant text(const char *s) { return QString::fromUtf8(s); }
+
+struct Item {
+    const char *code, *desc1, *desc2, *unit, *cat, *vendor;
+    double cost, markup;
+};
+
+const Item kItems[] = {
+    {"HW-1001", "Claw Hammer 16 oz", "Fiberglass handle", "EA", "Hardware", "V1001", 6.40, 0.35},
+    {"HW-1002", "Ball Peen Hammer 12 oz", "Hickory handle", "EA", "Hardware", "V1001", 7.15, 0.35},
+    {"HW-1010", "Screwdriver Set 6 pc", "Phillips and slotted", "SET", "Hardware", "V1001", 9.80, 0.40},
+    {"HW-1020", "Adjustable Wrench 10 in", "Chrome vanadium", "EA", "Hardware", "V1002", 8.25, 0.38},
+    {"HW-1030", "Tape Measure 25 ft", "Lock button", "EA", "Hardware", "V1002", 5.10, 0.45},
+    {"HW-1040", "Utility Knife", "Retractable blade", "EA", "Hardware", "V1002", 2.95, 0.50},
+    {"FS-2001", "Wood Screws #8 x 1 1/4", "Box of 100", "BOX", "Fasteners", "V1003", 3.20, 0.45},
+    {"FS-2002", "Drywall Screws 1 5/8", "Box of 250", "BOX", "Fasteners", "V1003", 6.75, 0.42},
+    {"FS-2010", "Hex Bolts 3/8 x 2", "Zinc plated, box of 50", "BOX", "Fasteners", "V1003", 8.40, 0.40},
+    {"FS-2020", "Flat Washers 3/8", "Box of 100", "BOX", "Fasteners", "V1003", 2.60, 0.50},
+    {"FS-2030", "Common Nails 16d", "5 lb box", "BOX", "Fasteners", "V1004", 7.90, 0.35},
+    {"EL-3001", "Extension Cord 25 ft", "16 gauge, indoor", "EA", "Electrical", "V1005", 7.50, 0.40},
+    {"EL-3002", "Extension Cord 50 ft", "12 gauge, outdoor", "EA", "Electrical", "V1005", 21.40, 0.38},
+    {"EL-3010", "Duplex Outlet 15 A", "White", "EA", "Electrical", "V1005", 0.85, 0.60},
+    {"EL-3011", "Light Switch Single Pole", "White", "EA", "Electrical", "V1005", 0.95, 0.60},
+    {"EL-3020", "Wire Nuts Assorted", "Bag of 50", "BAG", "Electrical", "V1006", 3.10, 0.50},
+    {"EL-3030", "LED Bulb 60 W Equivalent", "Soft white, 4 pack", "PK", "Electrical", "V1006", 5.80, 0.45},
+    {"PL-4001", "PVC Pipe 1/2 in x 10 ft", "Schedule 40", "EA", "Plumbing", "V1007", 2.35, 0.50},
+    {"PL-4002", "PVC Elbow 1/2 in 90 deg", "Slip x slip", "EA", "Plumbing", "V1007", 0.32, 0.65},
+    {"PL-4010", "Teflon Tape 1/2 in", "520 in roll", "RL", "Plumbing", "V1007", 0.55, 0.60},
+    {"PL-4020", "Kitchen Faucet Single Handle", "Brushed nickel", "EA", "Plumbing", "V1008", 48.00, 0.35},
+    {"PL-4030", "Toilet Flapper Universal", "2 in", "EA", "Plumbing", "V1008", 3.40, 0.50},
+    {"PT-5001", "Interior Latex Paint White", "1 gallon, eggshell", "GAL", "Paint", "V1009", 14.20, 0.40},
+    {"PT-5002", "Exterior Latex Paint White", "1 gallon, satin", "GAL", "Paint", "V1009", 17.60, 0.40},
+    {"PT-5010", "Paint Roller Kit 9 in", "Tray, frame, 2 covers", "KIT", "Paint", "V1009", 6.90, 0.45},
+    {"PT-5020", "Angled Sash Brush 2 in", "Polyester bristles", "EA", "Paint", "V1010", 3.75, 0.50},
+    {"PT-5030", "Painter's Tape 1.88 in", "60 yd roll", "RL", "Paint", "V1010", 4.10, 0.45},
+    {"GD-6001", "Garden Hose 50 ft", "5/8 in, kink resistant", "EA", "Garden", "V1011", 16.50, 0.40},
+    {"GD-6002", "Hose Nozzle 8 Pattern", "Metal body", "EA", "Garden", "V1011", 4.90, 0.50},
+    {"GD-6010", "Potting Mix 1 cu ft", "With fertilizer", "BAG", "Garden", "V1011", 5.25, 0.40},
+    {"GD-6020", "Pruning Shears", "Bypass, 8 in", "EA", "Garden", "V1012", 9.40, 0.45},
+    {"GD-6030", "Leaf Rake 24 in", "Steel tines", "EA", "Garden", "V1012", 8.10, 0.40},
+    {"SF-7001", "Safety Glasses Clear", "ANSI Z87.1", "EA", "Safety", "V1004", 1.90, 0.60},
+    {"SF-7002", "Work Gloves Leather", "Large", "PR", "Safety", "V1004", 4.60, 0.50},
+    {"SF-7010", "Dust Masks N95", "Box of 10", "BOX", "Safety", "V1004", 9.30, 0.40},
+    {"SF-7020", "Ear Plugs Foam", "Jar of 80 pairs", "JAR", "Safety", "V1004", 11.20, 0.40},
+    {"AD-8001", "Construction Adhesive", "10 oz tube", "EA", "Adhesives", "V1010", 2.85, 0.50},
+    {"AD-8002", "Wood Glue 16 oz", "Interior", "EA", "Adhesives", "V1010", 3.95, 0.45},
+    {"AD-8010", "Silicone Caulk Clear", "10.1 oz", "EA", "Adhesives", "V1010", 4.20, 0.45},
+    {"AD-8020", "Duct Tape 2 in", "60 yd roll", "RL", "Adhesives", "V1006", 4.75, 0.45},
+};
+
+struct Party {
+    const char *code, *name, *address, *city, *st, *zip, *phone, *fax, *contact;
+};
+
+const Party kVendors[] = {
+    {"V1001", "Ironside Tool Supply", "1200 Foundry Rd", "Pittsburgh", "PA", "15222", "412-555-0141", "412-555-0142", "Dale Kowalski"},
+    {"V1002", "Keystone Hand Tools", "88 Market St", "Harrisburg", "PA", "17101", "717-555-0118", "717-555-0119", "Rita Moreno"},
+    {"V1003", "Fastenal Wholesale Dist", "450 Industrial Pkwy", "Columbus", "OH", "43215", "614-555-0170", "614-555-0171", "Greg Olsen"},
+    {"V1004", "Allied Safety Products", "7 Commerce Ct", "Dayton", "OH", "45402", "937-555-0133", "937-555-0134", "Nina Patel"},
+    {"V1005", "Bright Wire Electric", "301 Volta Ave", "Cleveland", "OH", "44114", "216-555-0190", "216-555-0191", "Sam Bright"},
+    {"V1006", "Midwest Electrical Supply", "2200 Lakeshore Dr", "Chicago", "IL", "60616", "312-555-0155", "312-555-0156", "Ann O'Neil"},
+    {"V1007", "Pipeline Plumbing Parts", "64 Water St", "Buffalo", "NY", "14202", "716-555-0127", "716-555-0128", "Luis Ortega"},
+    {"V1008", "Crestline Fixtures", "915 Harbor Blvd", "Erie", "PA", "16501", "814-555-0162", "814-555-0163", "Joan Fisher"},
+    {"V1009", "Colorworks Paint Co", "17 Pigment Way", "Akron", "OH", "44308", "330-555-0104", "330-555-0105", "Peter Hale"},
+    {"V1010", "Brush & Bond Supply", "530 Elm St", "Toledo", "OH", "43604", "419-555-0147", "419-555-0148", "Carla Diaz"},
+    {"V1011", "Greenleaf Garden Dist", "4100 Farm Rd", "Lancaster", "PA", "17601", "717-555-0181", "717-555-0182", "Tom Yoder"},
+    {"V1012", "Orchard Outdoor Goods", "260 Apple Ln", "Rochester", "NY", "14604", "585-555-0136", "585-555-0137", "Mia Chen"},
+};
+
+const Party kCustomers[] = {
+    {"C2001", "Hilltop Builders", "18 Summit Ave", "Pittsburgh", "PA", "15213", "412-555-0211", "412-555-0212", "Frank Russo"},
+    {"C2002", "Riverbend Property Mgmt", "400 River Rd", "Wheeling", "WV", "26003", "304-555-0223", "304-555-0224", "Ellen Marsh"},
+    {"C2003", "O'Brien Renovations", "72 Oak St", "Butler", "PA", "16001", "724-555-0235", "", "Kevin O'Brien"},
+    {"C2004", "Maple Grove School District", "1 Education Way", "Cranberry", "PA", "16066", "724-555-0247", "724-555-0248", "Dr. Lisa Grant"},
+    {"C2005", "Smith & Sons Contracting", "905 Forge St", "Beaver", "PA", "15009", "724-555-0259", "724-555-0260", "Robert Smith"},
+    {"C2006", "Lakeside Marina", "12 Dock Rd", "Erie", "PA", "16507", "814-555-0261", "", "Hank Lund"},
+    {"C2007", "Parkview Apartments", "300 Park Blvd", "Monroeville", "PA", "15146", "412-555-0273", "412-555-0274", "Dana Wells"},
+    {"C2008", "Greenway Landscaping", "55 Meadow Ln", "Sewickley", "PA", "15143", "412-555-0285", "", "Jorge Silva"},
+    {"C2009", "City of Bridgeport", "500 Main St", "Bridgeport", "OH", "43912", "740-555-0297", "740-555-0298", "Purchasing Office"},
+    {"C2010", "Keller Home Services", "81 Birch Ct", "Canonsburg", "PA", "15317", "724-555-0209", "", "Amy Keller"},
+    {"C2011", "Northside Hardware Retail", "2400 Penn Ave", "Pittsburgh", "PA", "15222", "412-555-0219", "412-555-0220", "Walt Novak"},
+    {"C2012", "Smithfield Farms", "RR 2 Box 40", "Washington", "PA", "15301", "724-555-0229", "", "June Smithfield"},
+};
+
+void insert(Database &db, const QString &sql, const QVariantList &v) { db.exec(sql, v, "makedb"); }
+
+QVariant orNull(const char *s) { return (s && *s) ? text(s) : QVariant(); }
+
+} // namespace
+
+void fillDemo(Database &db)
+{
+    Database::Transaction tx(db);
+    insert(db, QStringLiteral("INSERT INTO Company (CompanyName, Address, City, ST, ZipCode, Phone, Fax, SalesTax) VALUES (?,?,?,?,?,?,?,?)"),
+           {text("Three Rivers Trading Co"), text("1450 Liberty Ave"), text("Pittsburgh"), text("PA"), text("15222"),
+            text("412-555-0100"), text("412-555-0101"), 0.07});
+    for (const char *c : {"Hardware", "Fasteners", "Electrical", "Plumbing", "Paint", "Garden", "Safety", "Adhesives"})
+        insert(db, QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES (?)"), {text(c)});
+    for (const auto &v : kVendors)
+        insert(db, QStringLiteral("INSERT INTO VENDOR VALUES (?,?,?,?,?,?,?,?,?)"),
+               {text(v.code), text(v.name), text(v.address), text(v.city), text(v.st), text(v.zip), orNull(v.phone), orNull(v.fax), orNull(v.contact)});
+    for (const auto &c : kCustomers)
+        insert(db, QStringLiteral("INSERT INTO CUSTOMER VALUES (?,?,?,?,?,?,?,?,?)"),
+               {text(c.code), text(c.name), text(c.address), text(c.city), text(c.st), text(c.zip), orNull(c.phone), orNull(c.fax), orNull(c.contact)});
+    for (const auto &i : kItems) {
+        const double sell = double(qRound(i.cost / (1.0 - i.markup) * 100.0 + 49)) / 100.0 - 0.01; // a .x9 price
+        const double suggested = i.cost / (1.0 - i.markup);
+        const double profit = sell - i.cost;
+        insert(db, QStringLiteral("INSERT INTO INVENT VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               {text(i.code), text(i.desc1), text(i.desc2), text(i.unit), i.cost, i.markup, suggested, sell, profit,
+                profit / sell, text(i.cat), text(i.vendor), 0.0, 0.0, 0.0});
+    }
+
+    // Orders over the last months, with lines whose stored totals follow the
+    // order totals rules.
+    QRandomGenerator rng(1996);
+    const int nItems = int(std::size(kItems));
+    const QDate base = QDate::currentDate().addDays(-150);
+    auto makeOrder = [&](bool purchase, int number, const char *type, int dayOffset) {
+        const QString hdr = purchase ? QStringLiteral("POHDR") : QStringLiteral("QTHDR");
+        const QString det = purchase ? QStringLiteral("PODET") : QStringLiteral("QTDET");
+        const QString orderNo = QString::number(number);
+        const auto &cust = kCustomers[rng.bounded(int(std::size(kCustomers)))];
+        const Party &party = purchase ? kVendors[rng.bounded(int(std::size(kVendors)))] : cust;
+        const auto &shipTo = purchase ? kCustomers[10] : cust;
+        const double rate = 0.07;
+        double total = 0, taxable = 0;
+        const int lines = 2 + rng.bounded(4);
+        for (int l = 0; l < lines; ++l) {
+            const Item &it = kItems[rng.bounded(nItems)];
+            const double qty = purchase ? 10 * (1 + rng.bounded(10)) : 1 + rng.bounded(12);
+            const double sell = double(qRound(it.cost / (1.0 - it.markup) * 100.0 + 49)) / 100.0 - 0.01;
+            const double price = purchase ? it.cost : sell;
+            const double amt = qty * price;
+            const bool tax = !purchase && (l % 3 != 2);
+            total += amt;
+            if (tax)
+                taxable += amt;
+            insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?)").arg(det),
+                   {orderNo, double((l + 1) * 10), text(it.code), qty, text(it.unit), text(it.desc1), text(it.desc2), price, amt,
+                    tax ? QVariant(QStringLiteral("T")) : QVariant()});
+        }
+        const double misc = rng.bounded(3) == 0 ? 5.0 : 0.0;
+        const double ship = purchase ? 25.0 : (rng.bounded(2) ? 12.5 : 0.0);
+        insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)").arg(hdr),
+               {orderNo, base.addDays(dayOffset).toString(Qt::ISODate), text(type), text(party.code), text(party.name),
+                text(shipTo.code), text(shipTo.name), text(purchase ? "Truck" : "UPS Ground"), text("Net 30"),
+                orNull(party.contact), QVariant(), total, taxable, taxable * rate, rate, misc, ship});
+    };
+    int po = 1001;
+    for (int i = 0; i < 14; ++i)
+        makeOrder(true, po++, i % 4 == 3 ? "RQ" : "PO", i * 10);
+    int so = 5001;
+    for (int i = 0; i < 18; ++i)
+        makeOrder(false, so++, i % 3 == 0 ? "QT" : "IV", 20 + i * 7);
+    tx.commit();
+}
+
+void fillSynthetic(Database &db, const Size &size)
+{
+    sqlite3 *h = db.handle();
+    auto run = [&](const char *sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); };
+    auto prep = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        return st;
+    };
+    auto bindText = [](sqlite3_stmt *st, int i, const QByteArray &b) {
+        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    };
+    auto step = [](sqlite3_stmt *st) {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    };
+    QRandomGenerator rng(42);
+    run("BEGIN");
+    sqlite3_stmt *inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SELLPRICE, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) VALUES (?,?,?,?,?,?,?,?,?,0,0,0)");
+    for (int i = 0; i < size.items; ++i) {
+        const double cost = 1 + rng.bounded(10000) / 100.0;
+        bindText(inv, 1, QByteArray("I") + QByteArray::number(i));
+        bindText(inv, 2, QByteArray("Synthetic item ") + QByteArray::number(i));
+        bindText(inv, 3, QByteArray("Batch ") + QByteArray::number(i % 97));
+        bindText(inv, 4, QByteArray("EA"));
+        sqlite3_bind_double(inv, 5, cost);
+        sqlite3_bind_double(inv, 6, 0.3);
+        sqlite3_bind_double(inv, 7, cost * 1.5);
+        bindText(inv, 8, QByteArray("Cat") + QByteArray::number(i % 8));
+        bindText(inv, 9, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
+        step(inv);
+    }
+    sqlite3_finalize(inv);
+    for (const char *table : {"VENDOR", "CUSTOMER"}) {
+        const QByteArray sql = QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)";
+        sqlite3_stmt *st = prep(sql.constData());
+        const QByteArray prefix = table[0] == 'V' ? "V" : "C";
+        for (int i = 0; i < size.parties; ++i) {
+            bindText(st, 1, prefix + QByteArray::number(i));
+            bindText(st, 2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
+            bindText(st, 3, QByteArray::number(100 + i % 9000) + " Main St");
+            bindText(st, 4, QByteArray("City ") + QByteArray::number(i % 300));
+            bindText(st, 5, QByteArray("PA"));
+            bindText(st, 6, QByteArray::number(15000 + i % 900));
+            bindText(st, 7, QByteArray("412-555-") + QByteArray::number(1000 + i % 9000));
+            sqlite3_bind_null(st, 8);
+            bindText(st, 9, QByteArray("Contact ") + QByteArray::number(i));
+            step(st);
+        }
+        sqlite3_finalize(st);
+    }
+    const QDate base(2020, 1, 1);
+    auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
+        const QByteArray hs = QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)";
+        const QByteArray ds = QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)";
+        sqlite3_stmt *h1 = prep(hs.constData());
+        sqlite3_stmt *d1 = prep(ds.constData());
+        for (int o = 0; o < count; ++o) {
+            const QByteArray no = QByteArray::number(o + 1);
+            double total = 0, taxable = 0;
+            for (int l = 0; l < size.lines; ++l) {
+                const int item = size.items > 0 ? int(rng.bounded(size.items)) : 0;
+                const double qty = 1 + rng.bounded(20);
+                const double price = 1 + rng.bounded(5000) / 100.0;
+                const bool tax = (l % 2) == 0;
+                bindText(d1, 1, no);
+                sqlite3_bind_double(d1, 2, (l + 1) * 10);
+                bindText(d1, 3, QByteArray("I") + QByteArray::number(item));
+                sqlite3_bind_double(d1, 4, qty);
+                bindText(d1, 5, QByteArray("Synthetic item ") + QByteArray::number(item));
+                sqlite3_bind_double(d1, 6, price);
+                sqlite3_bind_double(d1, 7, qty * price);
+                if (tax)
+                    bindText(d1, 8, QByteArray("T"));
+                else
+                    sqlite3_bind_null(d1, 8);
+                step(d1);
+                total += qty * price;
+                if (tax)
+                    taxable += qty * price;
+            }
+            const int party = size.parties > 0 ? int(rng.bounded(size.parties)) : 0;
+            bindText(h1, 1, no);
+            bindText(h1, 2, base.addDays(o % 2500).toString(Qt::ISODate).toUtf8());
+            bindText(h1, 3, QByteArray(type));
+            bindText(h1, 4, partyPrefix + QByteArray::number(party));
+            bindText(h1, 5, (partyPrefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(party));
+            bindText(h1, 6, QByteArray("C") + QByteArray::number(party));
+            bindText(h1, 7, QByteArray("Customer ") + QByteArray::number(party));
+            sqlite3_bind_double(h1, 8, total);
+            sqlite3_bind_double(h1, 9, taxable);
+            sqlite3_bind_double(h1, 10, taxable * 0.07);
+            step(h1);
+        }
+        sqlite3_finalize(h1);
+        sqlite3_finalize(d1);
+    };
+    orders("POHDR", "PODET", size.orders, "PO", "V");
+    orders("QTHDR", "QTDET", size.sales, "IV", "C");
+    run("COMMIT");
+}
+
+} // namespace qm::makedb

@@ -1,0 +1,51 @@
+// makedb: makes a new orders.mdb. With no option an empty database with the
+// nine tables; --demo a small demo business; --items/--parties/--orders/
+// --sales/--lines a large synthetic data set for benchmarks.
+#include "database.h"
+#include "demodata.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Makes a new Quillmark order database."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("database file (default: orders.mdb here)"));
+    QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("fill with a small demo business"));
+    QCommandLineOption items(QStringLiteral("items"), QStringLiteral("synthetic: number of items"), QStringLiteral("n"));
+    QCommandLineOption parties(QStringLiteral("parties"), QStringLiteral("synthetic: vendors and customers each"), QStringLiteral("n"));
+    QCommandLineOption orders(QStringLiteral("orders"), QStringLiteral("synthetic: purchase orders"), QStringLiteral("n"));
+    QCommandLineOption sales(QStringLiteral("sales"), QStringLiteral("synthetic: sales orders"), QStringLiteral("n"));
+    QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("synthetic: lines per order"), QStringLiteral("n"));
+    p.addOptions({demo, items, parties, orders, sales, lines});
+    p.process(app);
+
+    const QString path = p.positionalArguments().value(0, qm::Database::defaultPath());
+    try {
+        qm::Database::create(path);
+        const bool synthetic = p.isSet(items) || p.isSet(parties) || p.isSet(orders) || p.isSet(sales) || p.isSet(lines);
+        if (p.isSet(demo) || synthetic) {
+            auto db = qm::Database::open(path);
+            if (p.isSet(demo))
+                qm::makedb::fillDemo(*db);
+            if (synthetic) {
+                qm::makedb::Size s;
+                s.items = p.value(items).toInt();
+                s.parties = p.value(parties).toInt();
+                s.orders = p.value(orders).toInt();
+                s.sales = p.value(sales).toInt();
+                s.lines = p.value(lines).toInt();
+                qm::makedb::fillSynthetic(*db, s);
+            }
+        }
+    } catch (const qm::DbError &e) {
+        std::fprintf(stderr, "makedb: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}
