@@ -1,0 +1,41 @@
+#pragma once
+// The report control of the print programs: its properties are set by a print
+// run, then Action = 1 runs the report from its template against the database.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace qm::report {
+
+enum Destination { ToWindow = 0, ToPrinter = 1, ToFile = 2 };
+// Output type codes of files: 0 record format, 1 tab separated, 2 text,
+// 3 DIF, 4 comma separated, 6 tab-separated text.
+
+class ReportControl : public QObject {
+    Q_OBJECT
+public:
+    explicit ReportControl(QObject *parent = nullptr);
+    ~ReportControl() override;
+
+    int CopiesToPrinter = 1;
+    QString PrintFileName;
+    QString PrintFileType;     // the type code as its decimal text
+    int Destination = -1;      // -1: none was set
+    QString SelectionFormula;
+    QStringList DataFiles;     // element 0: full path of the database
+    QString ReportFileName;
+    QString LastErrorString;
+
+    // Action = 1: run the report now. Returns false when the run cannot be
+    // carried out; LastErrorString then says why and failed() is emitted.
+    bool setAction(int action);
+
+Q_SIGNALS:
+    void failed(const QString &error);
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace qm::report
