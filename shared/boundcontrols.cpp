@@ -1,0 +1,253 @@
+#include "boundcontrols.h"
+#include "datacontrol.h"
+#include "formats.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace qm {
+
+BoundControl::~BoundControl()
+{
+    if (m_source)
+        m_source->unbind(this);
+}
+
+void BoundControl::setDataSource(DataControl *dc, const QString &field)
+{
+    if (m_source)
+        m_source->unbind(this);
+    m_source = dc;
+    m_field = field;
+    if (dc)
+        dc->bind(this);
+}
+
+FieldType BoundControl::fieldType(const Recordset &rs) const
+{
+    if (rs.table())
+        if (const FieldDef *f = rs.table()->field(m_field))
+            return f->type;
+    return FieldType::Text;
+}
+
+namespace {
+QString fieldDisplayText(const QVariant &v, FieldType t)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (t == FieldType::Date) {
+        const QString s = fmt::isoToShortDate(v.toString());
+        return s.isEmpty() ? v.toString() : s;
+    }
+    if (t == FieldType::Number)
+        return fmt::formatValue(v, fmt::GeneralNumber);
+    return v.toString();
+}
+} // namespace
+
+// ---- text box
+
+BoundTextBox::BoundTextBox(QWidget *parent) : QLineEdit(parent) {}
+
+void BoundTextBox::loadFrom(const Recordset &rs)
+{
+    setText(fieldDisplayText(rs.value(m_field), fieldType(rs)));
+    m_loaded = text();
+    setCursorPosition(0);
+}
+
+void BoundTextBox::writeTo(Recordset &rs)
+{
+    if (isModified() || rs.editMode() == Recordset::EditAdd)
+        rs.setValueIfUnset(m_field, text());
+}
+
+void BoundTextBox::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        Q_EMIT lostFocus();
+}
+
+// ---- masked edit box
+
+MaskedEditBox::MaskedEditBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(64); }
+
+void MaskedEditBox::setFormat(const QString &f)
+{
+    m_format = f;
+    if (m_exact.isValid())
+        setValue(m_exact);
+}
+
+void MaskedEditBox::setValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        m_exact = QVariant();
+        setText(QString());
+    } else if (auto n = fmt::toNumber(v)) {
+        m_exact = *n;
+        setText(fmt::formatNumber(*n, m_format));
+    } else {
+        m_exact = QVariant();
+        setText(v.toString());
+    }
+    m_shown = text();
+}
+
+void MaskedEditBox::setNumber(double v) { setValue(v); }
+
+void MaskedEditBox::loadFrom(const Recordset &rs) { setValue(rs.value(m_field)); }
+
+bool MaskedEditBox::isNumeric() const
+{
+    if (text() == m_shown && m_exact.isValid())
+        return true;
+    return fmt::isNumeric(text());
+}
+
+double MaskedEditBox::number() const
+{
+    if (text() == m_shown && m_exact.isValid())
+        return m_exact.toDouble();
+    return fmt::toNumber(text()).value_or(0.0);
+}
+
+QVariant MaskedEditBox::value() const
+{
+    if (text() == m_shown && m_exact.isValid())
+        return m_exact;
+    if (text().trimmed().isEmpty())
+        return QVariant();
+    if (auto n = fmt::toNumber(text()))
+        return *n;
+    return text();
+}
+
+void MaskedEditBox::writeTo(Recordset &rs)
+{
+    if (isModified() || rs.editMode() == Recordset::EditAdd)
+        rs.setValueIfUnset(m_field, value());
+}
+
+void MaskedEditBox::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    // Typed numbers take the display format when the box is left.
+    if (text() != m_shown) {
+        if (auto n = fmt::toNumber(text())) {
+            m_exact = *n;
+            setText(fmt::formatNumber(*n, m_format));
+            m_shown = QString(); // still counts as changed
+        }
+    }
+    if (e->reason() != Qt::PopupFocusReason)
+        Q_EMIT lostFocus();
+}
+
+// ---- combo
+
+BoundCombo::BoundCombo(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(12);
+    connect(this, &QComboBox::activated, this, [this](int) {
+        if (!m_loading)
+            Q_EMIT Click();
+    });
+}
+
+void BoundCombo::setRowSource(DataControl *dc, const QString &listField, const QString &boundColumn)
+{
+    m_rowSource = dc;
+    m_listField = listField;
+    m_boundColumn = boundColumn.isEmpty() ? listField : boundColumn;
+    if (dc)
+        connect(dc, &DataControl::refreshed, this, &BoundCombo::reloadList);
+}
+
+void BoundCombo::reloadList()
+{
+    if (!m_rowSource)
+        return;
+    const QString keep = currentText();
+    m_loading = true;
+    clear();
+    m_bookmarks.clear();
+    m_boundValues.clear();
+    Recordset &rs = m_rowSource->recordset();
+    const int li = rs.fieldIndex(m_listField);
+    const int bi = rs.fieldIndex(m_boundColumn);
+    QStringList items;
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        const QVector<QVariant> row = rs.rowAt(i);
+        if (row.isEmpty())
+            continue;
+        items << (li >= 0 ? row[li].toString() : QString());
+        m_boundValues << (bi >= 0 ? row[bi].toString() : QString());
+        m_bookmarks << rs.bookmarkAt(i);
+    }
+    addItems(items);
+    setCurrentIndex(-1);
+    setEditText(keep);
+    m_loading = false;
+}
+
+void BoundCombo::setText(const QString &t)
+{
+    m_loading = true;
+    const int i = findText(t, Qt::MatchFixedString);
+    setCurrentIndex(i);
+    setEditText(t);
+    m_loading = false;
+}
+
+void BoundCombo::loadFrom(const Recordset &rs)
+{
+    const QVariant v = rs.value(m_field);
+    QString shown = v.isNull() ? QString() : v.toString();
+    if (m_boundColumn != m_listField && !shown.isEmpty()) {
+        const int i = m_boundValues.indexOf(shown);
+        if (i >= 0)
+            shown = itemText(i);
+    }
+    setText(shown);
+    m_loaded = currentText();
+}
+
+Bookmark BoundCombo::selectedItem() const
+{
+    const int i = currentIndex();
+    if (i < 0 || i >= m_bookmarks.size() || itemText(i) != currentText())
+        return 0;
+    return m_bookmarks[i];
+}
+
+QString BoundCombo::boundText() const
+{
+    const int i = currentIndex();
+    if (i < 0 || i >= m_boundValues.size() || itemText(i) != currentText())
+        return {};
+    return m_boundValues[i];
+}
+
+void BoundCombo::writeTo(Recordset &rs)
+{
+    if (!(isModified() || rs.editMode() == Recordset::EditAdd))
+        return;
+    if (m_boundColumn != m_listField)
+        rs.setValueIfUnset(m_field, boundText());
+    else
+        rs.setValueIfUnset(m_field, currentText());
+}
+
+void BoundCombo::focusOutEvent(QFocusEvent *e)
+{
+    QComboBox::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        Q_EMIT lostFocus();
+}
+
+} // namespace qm

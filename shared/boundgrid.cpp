@@ -1,0 +1,397 @@
+#include "boundgrid.h"
+#include "datacontrol.h"
+#include "formats.h"
+#include "messagebox.h"
+#include "twips.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qm {
+
+// ---- model
+
+GridModel::GridModel(BoundGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_grid->m_dc || !m_grid->m_dc->isOpen())
+        return 0;
+    int n = m_grid->m_dc->recordset().recordCount();
+    if (m_grid->m_allowAdd || m_grid->m_adding)
+        ++n;
+    return n;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_grid->m_cols.size()); }
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_grid->cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_grid->m_cols[index.column()].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (o == Qt::Horizontal)
+        return m_grid->m_cols.value(section).caption;
+    return m_grid->isNewRow(section) ? QStringLiteral("*") : QString();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_grid->m_allowUpdate || (m_grid->isNewRow(index.row()) && m_grid->m_allowAdd))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    return m_grid->editCell(index.row(), index.column(), value.toString());
+}
+
+void GridModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- grid
+
+BoundGrid::BoundGrid(QWidget *parent) : QFrame(parent)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setAutoFillBackground(true);
+    m_caption->setFrameShape(QFrame::StyledPanel);
+    lay->addWidget(m_caption);
+    m_view = new QTableView(this);
+    m_model = new GridModel(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->verticalHeader()->setFixedWidth(18);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setWordWrap(false);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    lay->addWidget(m_view, 1);
+    setFocusProxy(m_view);
+
+    // A header click sorts; with whole-row selection it selects nothing itself.
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { clickHeader(s); });
+    connect(m_view->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { selectRow(s); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &BoundGrid::onCurrentChanged);
+}
+
+void BoundGrid::setDataSource(DataControl *dc)
+{
+    m_dc = dc;
+    connect(dc, &DataControl::refreshed, this, [this] {
+        m_adding = false;
+        m_model->reset();
+    });
+    connect(dc, &DataControl::rowsChanged, this, [this] {
+        if (!m_inEdit)
+            m_model->reset();
+    });
+    m_model->reset();
+}
+
+void BoundGrid::setCaption(const QString &c)
+{
+    m_caption->setText(c);
+    m_caption->setVisible(!c.isEmpty());
+}
+
+QString BoundGrid::caption() const { return m_caption->text(); }
+
+void BoundGrid::setColumns(const QVector<GridColumn> &cols)
+{
+    m_cols = cols;
+    m_model->reset();
+    for (int i = 0; i < cols.size(); ++i)
+        m_view->setColumnWidth(i, twips(cols[i].width));
+}
+
+void BoundGrid::setRecordSelectors(bool on) { m_view->verticalHeader()->setVisible(on); }
+
+int BoundGrid::col() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void BoundGrid::setCol(int c)
+{
+    const int r = std::max(0, row());
+    m_view->setCurrentIndex(m_model->index(r, c));
+}
+
+int BoundGrid::row() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool BoundGrid::isNewRow(int r) const
+{
+    if (!m_dc || !m_dc->isOpen())
+        return false;
+    return (m_allowAdd || m_adding) && r == m_dc->recordset().recordCount();
+}
+
+QVariant BoundGrid::cellValue(int r, int c) const
+{
+    if (!m_dc || c < 0 || c >= m_cols.size())
+        return {};
+    Recordset &rs = m_dc->recordset();
+    const int fi = rs.fieldIndex(m_cols[c].dataField);
+    if (isNewRow(r))
+        return m_adding ? rs.value(fi) : QVariant();
+    const QVector<QVariant> row = rs.rowAt(r);
+    return (fi >= 0 && fi < row.size()) ? row[fi] : QVariant();
+}
+
+QString BoundGrid::cellText(int r, int c) const
+{
+    const QVariant v = cellValue(r, c);
+    if (v.isNull())
+        return {};
+    Recordset &rs = m_dc->recordset();
+    if (rs.table())
+        if (const FieldDef *f = rs.table()->field(m_cols[c].dataField); f && f->type == FieldType::Date) {
+            const QString s = fmt::isoToShortDate(v.toString());
+            return s.isEmpty() ? v.toString() : s;
+        }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return fmt::formatNumber(v.toDouble(), m_cols[c].numberFormat.isEmpty() ? fmt::GeneralNumber : m_cols[c].numberFormat);
+    return v.toString();
+}
+
+QVariant BoundGrid::columnValue(int c) const
+{
+    if (m_inEdit && c == m_pendingCol)
+        return m_pendingText;
+    const int r = row();
+    return r < 0 ? QVariant() : cellValue(r, c);
+}
+
+QString BoundGrid::columnText(int c) const
+{
+    if (m_inEdit && c == m_pendingCol)
+        return m_pendingText;
+    const int r = row();
+    return r < 0 ? QString() : cellText(r, c);
+}
+
+void BoundGrid::syncRecordset(int r)
+{
+    if (!m_dc || !m_dc->isOpen())
+        return;
+    Recordset &rs = m_dc->recordset();
+    if (r >= 0 && r < rs.recordCount() && rs.absolutePosition() != r)
+        m_dc->guarded([&] { rs.setAbsolutePosition(r); });
+}
+
+void BoundGrid::setCurrentCell(int r, int c) { m_view->setCurrentIndex(m_model->index(r, c)); }
+
+bool BoundGrid::editCell(int r, int c, const QString &text)
+{
+    if (!m_dc || !m_dc->isOpen() || c < 0 || c >= m_cols.size() || m_inEdit)
+        return false;
+    const bool newRow = isNewRow(r);
+    if (newRow ? !m_allowAdd : !m_allowUpdate)
+        return false;
+    if (row() != r || col() != c)
+        setCurrentCell(r, c);
+    Recordset &rs = m_dc->recordset();
+    const QVariant old = cellValue(r, c);
+    if (newRow && !m_adding) {
+        if (!m_dc->guarded([&] { rs.addNew(); }))
+            return false;
+        m_adding = true;
+        Q_EMIT OnAddNew();
+    }
+    m_inEdit = true;
+    m_pendingCol = c;
+    m_pendingText = text;
+    int cancel = 0;
+    Q_EMIT BeforeColUpdate(c, old, &cancel);
+    if (cancel) {
+        m_inEdit = false;
+        m_pendingCol = -1;
+        m_model->reset();
+        setCurrentCell(r, c);
+        return false;
+    }
+    bool ok;
+    if (newRow) {
+        ok = m_dc->guarded([&] { rs.setValue(m_cols[c].dataField, text); });
+    } else {
+        ok = m_dc->guarded([&] {
+            if (rs.absolutePosition() != r)
+                rs.setAbsolutePosition(r);
+            rs.edit();
+            rs.setValue(m_cols[c].dataField, text);
+            rs.update();
+        });
+        if (!ok)
+            m_dc->guarded([&] { rs.cancelUpdate(); });
+    }
+    m_inEdit = false;
+    m_pendingCol = -1;
+    if (ok)
+        Q_EMIT AfterColUpdate(c);
+    m_model->reset();
+    setCurrentCell(r, c);
+    return ok;
+}
+
+bool BoundGrid::commitNewRow()
+{
+    if (!m_adding || !m_dc)
+        return true;
+    Recordset &rs = m_dc->recordset();
+    m_inEdit = true;
+    const bool ok = m_dc->guarded([&] { rs.update(); });
+    m_inEdit = false;
+    if (!ok)
+        return false; // stays a new row: the user corrects it or abandons it (Esc)
+    m_adding = false;
+    m_model->reset();
+    Q_EMIT AfterInsert();
+    return true;
+}
+
+void BoundGrid::cancelNewRow()
+{
+    if (!m_adding || !m_dc)
+        return;
+    m_dc->guarded([&] { m_dc->recordset().cancelUpdate(); });
+    m_adding = false;
+    m_model->reset();
+    Q_EMIT NewRowAbandoned();
+}
+
+void BoundGrid::onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev)
+{
+    if (m_inEdit)
+        return;
+    if (m_adding && prev.isValid() && isNewRow(prev.row()) && (!cur.isValid() || cur.row() != prev.row())) {
+        const int target = cur.row();
+        if (!commitNewRow()) {
+            QMetaObject::invokeMethod(this, [this, prev] { setCurrentCell(prev.row(), prev.column()); }, Qt::QueuedConnection);
+            return;
+        }
+        if (target >= 0)
+            setCurrentCell(target, cur.column());
+        return;
+    }
+    if (cur.isValid() && !isNewRow(cur.row()) && (!prev.isValid() || prev.row() != cur.row()))
+        syncRecordset(cur.row());
+}
+
+void BoundGrid::deleteRows(QList<int> rows)
+{
+    if (!m_allowDelete || !m_dc || !m_dc->isOpen())
+        return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    Recordset &rs = m_dc->recordset();
+    for (int r : rows) {
+        if (r < 0 || r >= rs.recordCount())
+            continue;
+        if (!m_dc->guarded([&] { rs.setAbsolutePosition(r); }))
+            continue;
+        setCurrentCell(r, col());
+        int cancel = 0;
+        Q_EMIT BeforeDelete(&cancel);
+        if (cancel)
+            continue;
+        m_inEdit = true;
+        m_dc->guarded([&] {
+            rs.deleteRecord();
+            if (rs.recordCount() > 0) {
+                rs.moveNext();
+                if (rs.eof())
+                    rs.moveLast();
+            }
+        });
+        m_inEdit = false;
+    }
+    m_model->reset();
+}
+
+void BoundGrid::deleteSelectedRows()
+{
+    QList<int> rows;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty())
+        return;
+    deleteRows(rows);
+}
+
+void BoundGrid::clickHeader(int c) { Q_EMIT HeadClick(c); }
+
+void BoundGrid::selectRow(int r)
+{
+    if (r < 0 || r >= m_model->rowCount())
+        return;
+    if (isNewRow(r)) {
+        setCurrentCell(r, col());
+        return;
+    }
+    m_view->selectionModel()->select(m_model->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setCurrentCell(r, col());
+    m_view->selectionModel()->select(m_model->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    int cancel = 0;
+    Q_EMIT SelChange(&cancel);
+}
+
+bool BoundGrid::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_view && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Delete && m_allowDelete && !m_view->selectionModel()->selectedRows().isEmpty()) {
+            deleteSelectedRows();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && m_adding) {
+            cancelNewRow();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) && !m_allowUpdate) {
+            selectRow(row());
+            return true;
+        }
+    }
+    if (o == m_view->viewport() && e->type() == QEvent::MouseButtonRelease && !m_allowUpdate && !m_allowAdd) {
+        // A click on a row of a read-only list selects that row.
+        QMetaObject::invokeMethod(this, [this] { selectRow(row()); }, Qt::QueuedConnection);
+    }
+    return QFrame::eventFilter(o, e);
+}
+
+} // namespace qm

@@ -1,0 +1,208 @@
+#include "datacontrol.h"
+#include "boundcontrols.h"
+#include "messagebox.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <algorithm>
+
+namespace qm {
+
+DataControl::DataControl(QWidget *parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(0);
+    auto make = [&](const QString &text, const QString &tip, const char *name) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        lay->addWidget(b);
+        return b;
+    };
+    m_first = make(QStringLiteral("|◀"), QStringLiteral("First record"), "navFirst");
+    m_prev = make(QStringLiteral("◀"), QStringLiteral("Previous record"), "navPrevious");
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setObjectName(QStringLiteral("navCaption"));
+    lay->addWidget(m_caption, 1);
+    m_next = make(QStringLiteral("▶"), QStringLiteral("Next record"), "navNext");
+    m_last = make(QStringLiteral("▶|"), QStringLiteral("Last record"), "navLast");
+    connect(m_first, &QToolButton::clicked, this, [this] { navigate(ActionMoveFirst); });
+    connect(m_prev, &QToolButton::clicked, this, [this] { navigate(ActionMovePrevious); });
+    connect(m_next, &QToolButton::clicked, this, [this] { navigate(ActionMoveNext); });
+    connect(m_last, &QToolButton::clicked, this, [this] { navigate(ActionMoveLast); });
+    updateButtons();
+}
+
+DataControl::~DataControl()
+{
+    for (BoundControl *c : m_bound)
+        c->detach();
+    if (m_rs)
+        m_rs->setListener(nullptr);
+}
+
+Recordset &DataControl::recordset()
+{
+    if (m_rs)
+        return *m_rs;
+    if (!m_empty) {
+        m_empty = Recordset::open(nullptr, RecordSource{});
+    }
+    return *m_empty;
+}
+
+void DataControl::setCaption(const QString &c) { m_caption->setText(c); }
+QString DataControl::caption() const { return m_caption->text(); }
+
+void DataControl::raiseError(const DbError &e)
+{
+    int response = 1;
+    Q_EMIT Error(e.number(), e.description(), &response);
+    if (response != 0)
+        msgBox(window(), e.description());
+}
+
+bool DataControl::guarded(const std::function<void()> &call)
+{
+    try {
+        call();
+        return true;
+    } catch (const DbError &e) {
+        raiseError(e);
+        return false;
+    }
+}
+
+bool DataControl::refresh()
+{
+    return guarded([this] {
+        if (!m_db || m_openedPath != m_databaseName) {
+            if (m_rs)
+                m_rs->setListener(nullptr);
+            m_rs.reset();
+            m_db.reset();
+            m_db = Database::open(m_databaseName);
+            m_openedPath = m_databaseName;
+        }
+        auto rs = Recordset::open(m_db, m_source);
+        if (m_rs)
+            m_rs->setListener(nullptr);
+        m_rs = rs;
+        m_rs->setListener(this);
+        loadBound();
+        updateButtons();
+        Q_EMIT refreshed();
+        Q_EMIT Reposition();
+    });
+}
+
+void DataControl::bind(BoundControl *c)
+{
+    if (std::find(m_bound.begin(), m_bound.end(), c) == m_bound.end())
+        m_bound.push_back(c);
+}
+
+void DataControl::unbind(BoundControl *c) { m_bound.erase(std::remove(m_bound.begin(), m_bound.end(), c), m_bound.end()); }
+
+void DataControl::loadBound()
+{
+    Recordset &rs = recordset();
+    for (BoundControl *c : m_bound)
+        c->loadFrom(rs);
+}
+
+bool DataControl::updateRecord()
+{
+    return guarded([this] {
+        Recordset &rs = recordset();
+        if (rs.editMode() == Recordset::EditNone)
+            rs.edit();
+        rs.update();
+    });
+}
+
+void DataControl::navigate(int action)
+{
+    if (!m_rs || !isEnabled())
+        return;
+    guarded([&] {
+        Recordset &rs = *m_rs;
+        if (rs.recordCount() == 0)
+            return;
+        switch (action) {
+        case ActionMoveFirst:
+            rs.moveFirst();
+            break;
+        case ActionMoveLast:
+            rs.moveLast();
+            break;
+        case ActionMoveNext:
+            rs.moveNext();
+            if (rs.eof()) { // stays on the last record, as the arrows do
+                m_inNavigate = true;
+                rs.moveLast();
+                m_inNavigate = false;
+            }
+            break;
+        case ActionMovePrevious:
+            rs.movePrevious();
+            if (rs.bof()) {
+                m_inNavigate = true;
+                rs.moveFirst();
+                m_inNavigate = false;
+            }
+            break;
+        }
+    });
+    m_inNavigate = false;
+}
+
+void DataControl::recordsetValidate(int action)
+{
+    if (m_inNavigate)
+        return;
+    int save = 0;
+    for (BoundControl *c : m_bound)
+        if (c->isModified())
+            save = 1;
+    Q_EMIT Validate(action, &save);
+}
+
+void DataControl::recordsetReposition()
+{
+    loadBound();
+    updateButtons();
+    Q_EMIT Reposition();
+}
+
+void DataControl::recordsetWriteBound(Recordset &rs)
+{
+    for (BoundControl *c : m_bound)
+        c->writeTo(rs);
+}
+
+void DataControl::recordsetRowsChanged() { Q_EMIT rowsChanged(); }
+
+void DataControl::updateButtons()
+{
+    const bool on = isEnabled() && m_rs && m_rs->recordCount() > 0;
+    for (auto *b : {m_first, m_prev, m_next, m_last})
+        b->setEnabled(on);
+}
+
+void DataControl::changeEvent(QEvent *e)
+{
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+        updateButtons();
+}
+
+} // namespace qm
