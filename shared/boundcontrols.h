@@ -2,6 +2,7 @@
 // Controls bound to a field of a data control's current record: the text box,
 // the masked edit box (a number box with a display format) and the combo whose
 // list comes from another data control.
+#include "datacontrol.h"
 #include "recordset.h"
 
 #include <QComboBox>

@@ -3,6 +3,7 @@
 // the rows it shows. Cell changes are checked through BeforeColUpdate (cancel
 // flag) and stored at once; the empty last row adds a record where adding is
 // allowed; Delete removes the selected rows where deleting is allowed.
+#include "datacontrol.h"
 #include "recordset.h"
 
 #include <QAbstractTableModel>

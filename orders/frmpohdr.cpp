@@ -1,0 +1,622 @@
+#include "frmpohdr.h"
+#include "busycursor.h"
+#include "formats.h"
+#include "frmpodet.h"
+#include "messagebox.h"
+#include "twips.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace qm::orders {
+
+namespace {
+void place(QWidget *w, const Place &p) { placeTwips(w, p.left, p.top, p.width, p.height); }
+} // namespace
+
+frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent), m_program(program)
+{
+    const OrderSide &s = program.side;
+    setObjectName(s.headerFormName);
+    setWindowTitle(s.headerCaption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    placeTwips(this, 75, 960, 11805, 6990);
+    setFixedSize(size());
+
+    auto label = [&](const QString &text, const QString &forName, QWidget *buddy, bool bold = false) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QStringLiteral("lbl") + forName);
+        if (s.labelPlaces.contains(forName))
+            place(l, s.labelPlaces.value(forName));
+        l->setBuddy(buddy);
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        return l;
+    };
+    auto box = [&](int index, const QString &field, int maxLength) {
+        auto *t = new BoundTextBox(this);
+        const QString name = QStringLiteral("txtfields(%1)").arg(index);
+        t->setObjectName(name);
+        if (maxLength > 0)
+            t->setMaxLength(maxLength);
+        place(t, s.headerPlaces.value(name));
+        txtfields[index] = t;
+        t->setProperty("qmField", field);
+        return t;
+    };
+
+    // Data controls.
+    POHdr = new DataControl(this);
+    POHdr->setObjectName(s.headerDataName);
+    POHdr->setCaption(s.headerDataName);
+    POHdr->setRecordSource(RecordSource::ofTable(s.headerTable));
+    placeTwips(POHdr, 6015, 3780, 2430, 300);
+    PODet = new DataControl(this);
+    PODet->setObjectName(s.lineDataName);
+    PODet->hide();
+    Vendor = s.sales ? nullptr : new DataControl(this);
+    if (Vendor) {
+        Vendor->setObjectName(QStringLiteral("Vendor"));
+        Vendor->setRecordSource(RecordSource::ofTable(QStringLiteral("VENDOR")));
+        Vendor->hide();
+    }
+    Customer = new DataControl(this);
+    Customer->setObjectName(QStringLiteral("Customer"));
+    Customer->setRecordSource(RecordSource::ofTable(QStringLiteral("CUSTOMER")));
+    Customer->setReadOnly(s.sales);
+    Customer->hide();
+
+    // Header fields, in tab order.
+    box(0, QStringLiteral("ORDERNO"), 7);
+    label(QStringLiteral("Order No:"), QStringLiteral("txtfields(0)"), txtfields[0]);
+    box(1, QStringLiteral("ORDERDATE"), 0);
+    label(QStringLiteral("Order Date:"), QStringLiteral("txtfields(1)"), txtfields[1]);
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    place(Combo1, s.headerPlaces.value(QStringLiteral("Combo1")));
+    label(QStringLiteral("Type:"), QStringLiteral("Combo1"), Combo1);
+    DBCombo1 = new BoundCombo(this);
+    DBCombo1->setObjectName(QStringLiteral("DBCombo1"));
+    place(DBCombo1, s.headerPlaces.value(QStringLiteral("DBCombo1")));
+    label(s.partyLabel, QStringLiteral("DBCombo1"), DBCombo1);
+    PartyCode = new BoundTextBox(this);
+    PartyCode->setObjectName(s.partyCodeBoxName);
+    place(PartyCode, s.headerPlaces.value(QStringLiteral("partycode")));
+    PartyCode->hide();
+    DBCombo2 = new BoundCombo(this);
+    DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
+    place(DBCombo2, s.headerPlaces.value(QStringLiteral("DBCombo2")));
+    label(QStringLiteral("Ship To:"), QStringLiteral("DBCombo2"), DBCombo2);
+    Shiptocode = new BoundTextBox(this);
+    Shiptocode->setObjectName(QStringLiteral("Shiptocode"));
+    place(Shiptocode, s.headerPlaces.value(QStringLiteral("Shiptocode")));
+    Shiptocode->hide();
+    box(7, QStringLiteral("SHIPVIA"), 20);
+    label(QStringLiteral("Ship Via:"), QStringLiteral("txtfields(7)"), txtfields[7]);
+    box(8, QStringLiteral("TERMS"), 20);
+    label(QStringLiteral("Terms:"), QStringLiteral("txtfields(8)"), txtfields[8]);
+    box(9, QStringLiteral("CONTACTNAME"), 20);
+    label(QStringLiteral("Contact:"), QStringLiteral("txtfields(9)"), txtfields[9]);
+    box(10, QStringLiteral("COMMENTS"), 50);
+    label(QStringLiteral("Comments:"), QStringLiteral("txtfields(10)"), txtfields[10]);
+
+    struct Amount {
+        int index;
+        const char *field;
+        const char *caption;
+        bool computed;
+    };
+    const Amount amounts[] = {
+        {0, "ORDERTOTAL", "Total Items Ordered:", true},  {1, "TAXABLETOTAL", "Total Taxable Amount:", true},
+        {2, "SALESTAX", "Sales Tax Amount:", true},       {5, "TAXRATE", "Tax Rate:", false},
+        {3, "MISCAMOUNT", "Miscellanous Charges:", false}, {4, "SHIPPING", "Shipping Charges:", false},
+    };
+    const QString grey = QStringLiteral("background-color: #d4d0c8;");
+    for (const Amount &a : amounts) {
+        auto *m = new MaskedEditBox(this);
+        const QString name = QStringLiteral("MaskEdBox1(%1)").arg(a.index);
+        m->setObjectName(name);
+        m->setFormat(a.index == 5 ? fmt::Rate : fmt::Money);
+        m->setAlignment(Qt::AlignRight);
+        place(m, s.headerPlaces.value(name));
+        if (a.computed) {
+            m->setStyleSheet(grey);
+            m->setFocusPolicy(Qt::ClickFocus);
+            m->setReadOnly(true);
+        }
+        m->setDataSource(POHdr, QString::fromLatin1(a.field));
+        MaskEdBox1[a.index] = m;
+        label(QString::fromLatin1(a.caption), name, m);
+    }
+    txtGrandtotal = new MaskedEditBox(this);
+    txtGrandtotal->setObjectName(QStringLiteral("txtGrandtotal"));
+    txtGrandtotal->setFormat(fmt::Money);
+    txtGrandtotal->setAlignment(Qt::AlignRight);
+    txtGrandtotal->setStyleSheet(grey);
+    txtGrandtotal->setFocusPolicy(Qt::ClickFocus);
+    txtGrandtotal->setReadOnly(true);
+    place(txtGrandtotal, s.headerPlaces.value(QStringLiteral("txtGrandtotal")));
+    label(QStringLiteral("Order Total:"), QStringLiteral("txtGrandtotal"), txtGrandtotal, true);
+
+    for (int i : {0, 1, 7, 8, 9, 10})
+        txtfields[i]->setDataSource(POHdr, txtfields[i]->property("qmField").toString());
+    DBCombo1->setDataSource(POHdr, s.partyNameField);
+    DBCombo1->setRowSource(s.sales ? Customer : Vendor, s.partyNameField);
+    PartyCode->setDataSource(POHdr, s.partyCodeField);
+    DBCombo2->setDataSource(POHdr, QStringLiteral("SHIPTONAME"));
+    DBCombo2->setRowSource(Customer, QStringLiteral("CUSTOMERNAME"));
+    Shiptocode->setDataSource(POHdr, QStringLiteral("SHIPTOCODE"));
+    // The type combo is bound by hand: it is a plain drop-down with typed text.
+    connect(POHdr, &DataControl::Reposition, this, [this] {
+        const QVariant v = POHdr->recordset().value(QStringLiteral("ORDERTYPE"));
+        Combo1->setCurrentIndex(-1);
+        Combo1->setEditText(v.isNull() ? QString() : v.toString());
+    });
+
+    cmdAdd = makeButton(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), 240, 3780, 975, 300);
+    cmdDelete = makeButton(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), 1320, 3780, 975, 300);
+    cmdRefresh = makeButton(QStringLiteral("cmdRefresh"), QStringLiteral("&Refresh"), 2385, 3780, 975, 300);
+    cmdUpdate = makeButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), 3480, 3780, 975, 300);
+    cmdClose = makeButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), 4545, 3780, 975, 300);
+    CmdItemsOrdered = makeButton(QStringLiteral("CmdItemsOrdered"), QStringLiteral("&Items Ordered"), 9315, 3735, 1425, 330);
+
+    DBGrid1 = new BoundGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setCaption(QStringLiteral("Items Ordered"));
+    placeTwips(DBGrid1, 90, 4215, 11565, 2640);
+    DBGrid1->setDataSource(PODet);
+    DBGrid1->setColumns(s.lineColumns);
+    DBGrid1->setAllowUpdate(true);
+    DBGrid1->setAllowDelete(true);
+    DBGrid1->setAllowAddNew(false);
+    DBGrid1->setRecordSelectors(true);
+
+    QWidget *order[] = {txtfields[0], txtfields[1], Combo1, DBCombo1, DBCombo2, txtfields[7], txtfields[8],
+                        txtfields[9], txtfields[10], MaskEdBox1[5], MaskEdBox1[3], MaskEdBox1[4], cmdAdd,
+                        cmdDelete, cmdRefresh, cmdUpdate, cmdClose, CmdItemsOrdered, DBGrid1};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    setupSkeleton(POHdr, QStringLiteral("Data error:"));
+    for (DataControl *dc : {PODet, Vendor, Customer})
+        if (dc)
+            connect(dc, &DataControl::Error, this, [this](int n, const QString &d, int *r) { onError(n, d, r); });
+    connect(CmdItemsOrdered, &QPushButton::clicked, this, [this] { CmdItemsOrdered_Click(); });
+    connect(DBCombo1, &BoundCombo::lostFocus, this, [this] { DBCombo1_LostFocus(); });
+    connect(DBCombo2, &BoundCombo::lostFocus, this, [this] { DBCombo2_LostFocus(); });
+    connect(DBGrid1, &BoundGrid::BeforeColUpdate, this,
+            [this](int c, const QVariant &o, int *cancel) { DBGrid1_BeforeColUpdate(c, o, cancel); });
+    connect(DBGrid1, &BoundGrid::AfterColUpdate, this, [this](int c) { DBGrid1_AfterColUpdate(c); });
+
+    m_openLines = [](frmPOhdr *hdr) {
+        frmPODet lines(hdr->m_program, hdr);
+        lines.exec();
+    };
+    Form_Load();
+}
+
+void frmPOhdr::Form_Load()
+{
+    const OrderSide &s = side();
+    cursor::busy();
+    deletemode = 0;
+    Combo1->addItems(s.typeCodes);
+    Combo1->setCurrentIndex(-1);
+    txtfields[0]->setEnabled(false);
+    const QString path = Database::defaultPath();
+    try {
+        DB = Database::open(path);
+        Invent = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Invent")));
+        Company = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Company")));
+        Company->moveFirst();
+    } catch (const DbError &e) {
+        showDataError(e.description());
+    }
+    // The line source stays empty until ShowOrderLines sets it.
+    PODet->setRecordSource(RecordSource{});
+    if (s.sales) {
+        Customer->setDatabaseName(path);
+        Customer->refresh();
+        PODet->setDatabaseName(path);
+        PODet->refresh();
+        POHdr->setDatabaseName(path);
+        POHdr->refresh();
+    } else {
+        for (DataControl *dc : {Customer, Vendor, PODet, POHdr}) {
+            dc->setDatabaseName(path);
+            dc->refresh();
+        }
+    }
+}
+
+void frmPOhdr::showEvent(QShowEvent *e)
+{
+    RecordForm::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+    }
+}
+
+void frmPOhdr::Form_Activate()
+{
+    Recordset &rs = POHdr->recordset();
+    if (!m_program.CurrentOrderNo.isEmpty() && POHdr->isOpen()) {
+        const Bookmark before = rs.hasCurrent() ? rs.bookmark() : 0;
+        bool found = false;
+        dbCall([&] { found = rs.findFirst(Condition::equal(QStringLiteral("orderno"), m_program.CurrentOrderNo)); });
+        if (!found) {
+            msgBox(this, QStringLiteral("Order record not found.. position prior screen to show Order No"));
+            if (before)
+                dbCall([&] { rs.setBookmark(before); });
+            cursor::busy();
+            ShowOrderLines(txtfields[0]->text());
+        } else {
+            cursor::busy();
+            ShowOrderLines(m_program.CurrentOrderNo);
+        }
+    }
+    if (POHdr->isOpen() && rs.eof() && rs.recordCount() == 0 && !addmode)
+        cmdAdd_Click(); // no header at all: start adding at once
+    cursor::normal();
+}
+
+void frmPOhdr::recomputeGrandTotal()
+{
+    double total = MaskEdBox1[0]->isNumeric() ? MaskEdBox1[0]->number() : 0.0;
+    for (int i : {2, 3, 4})
+        if (MaskEdBox1[i]->isNumeric())
+            total += MaskEdBox1[i]->number();
+    txtGrandtotal->setNumber(total);
+}
+
+void frmPOhdr::ShowOrderLines(const QString &orderNo)
+{
+    PODet->setRecordSource(RecordSource::filtered(side().lineTable, Condition::equal(QStringLiteral("orderno"), orderNo)));
+    PODet->refresh();
+    recomputeGrandTotal();
+}
+
+bool frmPOhdr::CheckHeader()
+{
+    dataerror = 0;
+    if (txtfields[0]->text().isEmpty()) {
+        failCheck(QStringLiteral("Order No is a required field"), txtfields[0]);
+        return false;
+    }
+    if (txtfields[1]->text().isEmpty()) {
+        failCheck(QStringLiteral("Order Date is a required field"), txtfields[1]);
+        return false;
+    }
+    if (!side().typeCodes.contains(Combo1->currentText())) { // exact, letter case counts
+        failCheck(QStringLiteral("Invalid Order Type Code"), Combo1);
+        return false;
+    }
+    if (DBCombo1->text().isEmpty()) {
+        failCheck(side().partyRequiredMessage, DBCombo1);
+        return false;
+    }
+    if (DBCombo2->text().isEmpty()) {
+        failCheck(QStringLiteral("Ship To is a required field"), DBCombo2);
+        return false;
+    }
+    if (addmode) {
+        bool dup = false;
+        dbCall([&] {
+            auto clone = POHdr->recordset().clone();
+            dup = clone->findFirst(Condition::equal(QStringLiteral("orderno"), txtfields[0]->text()));
+        });
+        if (dup) {
+            failCheck(QStringLiteral("Duplicated Order Number"), txtfields[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frmPOhdr::SaveHeader()
+{
+    cursor::busy();
+    // Totals from the order's lines; nothing is rounded.
+    double itemsTotal = 0, taxableTotal = 0;
+    dbCall([&] {
+        auto lines = PODet->recordset().clone();
+        const Condition sameOrder = Condition::equal(QStringLiteral("orderno"), txtfields[0]->text());
+        for (bool found = lines->findFirst(sameOrder); found; found = lines->findNext(sameOrder)) {
+            const QVariant amount = lines->value(QStringLiteral("EXTENDAMT"));
+            if (!fmt::isNumeric(amount))
+                continue;
+            itemsTotal += fmt::numberOrZero(amount);
+            const QString flag = lines->value(QStringLiteral("TAXABLE")).toString();
+            if (flag == QStringLiteral("t") || flag == QStringLiteral("T"))
+                taxableTotal += fmt::numberOrZero(amount);
+        }
+    });
+    const double salesTax = MaskEdBox1[5]->isNumeric() ? taxableTotal * MaskEdBox1[5]->number() : 0.0;
+    double orderTotal = itemsTotal + salesTax;
+    if (MaskEdBox1[3]->isNumeric())
+        orderTotal += MaskEdBox1[3]->number();
+    if (MaskEdBox1[4]->isNumeric())
+        orderTotal += MaskEdBox1[4]->number();
+    txtGrandtotal->setNumber(orderTotal);
+
+    auto numberOrZero = [](MaskedEditBox *b) { return b->isNumeric() ? b->number() : 0.0; };
+    const OrderSide &s = side();
+    Recordset &rs = POHdr->recordset();
+    const bool stored = dbCall([&] {
+        if (!addmode)
+            rs.edit();
+        rs.setValue(QStringLiteral("orderdate"), txtfields[1]->text());
+        rs.setValue(QStringLiteral("ordertype"), Combo1->currentText());
+        rs.setValue(QStringLiteral("shipvia"), txtfields[7]->text());
+        rs.setValue(QStringLiteral("terms"), txtfields[8]->text());
+        rs.setValue(QStringLiteral("contactname"), txtfields[9]->text());
+        rs.setValue(QStringLiteral("Comments"), txtfields[10]->text());
+        rs.setValue(s.partyNameField, DBCombo1->text());
+        rs.setValue(s.partyCodeField, PartyCode->text());
+        rs.setValue(QStringLiteral("shiptoname"), DBCombo2->text());
+        rs.setValue(QStringLiteral("Shiptocode"), Shiptocode->text());
+        rs.setValue(QStringLiteral("ordertotal"), itemsTotal);
+        rs.setValue(QStringLiteral("taxabletotal"), taxableTotal);
+        rs.setValue(QStringLiteral("salestax"), salesTax);
+        rs.setValue(QStringLiteral("shipping"), numberOrZero(MaskEdBox1[4]));
+        rs.setValue(QStringLiteral("taxrate"), numberOrZero(MaskEdBox1[5]));
+        rs.setValue(QStringLiteral("miscamount"), numberOrZero(MaskEdBox1[3]));
+        rs.update();
+    });
+    if (stored && addmode) {
+        finishAddSave();
+        txtfields[0]->setEnabled(false);
+    }
+    cursor::normal();
+    return stored;
+}
+
+QList<QWidget *> frmPOhdr::leavingControls() { return {POHdr, cmdDelete, cmdRefresh, cmdClose, CmdItemsOrdered}; }
+
+void frmPOhdr::cmdAdd_Click()
+{
+    if (cmdAdd->text() != QStringLiteral("&Cancel")) {
+        addmode = 1;
+        if (!dbCall([this] { POHdr->recordset().addNew(); })) {
+            addmode = 0;
+            return;
+        }
+        txtfields[1]->setText(fmt::todayShortDate());
+        // An empty company table gives new orders an empty rate (tax 0).
+        MaskEdBox1[5]->setValue(Company && Company->hasCurrent() ? Company->value(QStringLiteral("salestax")) : QVariant());
+        cmdAdd->setText(QStringLiteral("&Cancel"));
+        setLeavingEnabled(false);
+        txtfields[0]->setEnabled(true);
+        ShowOrderLines(QStringLiteral(" "));
+        focusOn(txtfields[0]);
+    } else {
+        cursor::busy();
+        cmdAdd->setText(QStringLiteral("&Add"));
+        setLeavingEnabled(true);
+        txtfields[0]->setEnabled(false);
+        dbCall([this] { POHdr->recordset().cancelUpdate(); });
+        cursor::normal();
+        addmode = 0;
+        ShowOrderLines(txtfields[0]->text());
+        focusOn(txtfields[1]);
+    }
+}
+
+void frmPOhdr::cmdUpdate_Click()
+{
+    if (!CheckHeader())
+        return;
+    cursor::busy();
+    SaveHeader();
+}
+
+void frmPOhdr::cmdRefresh_Click()
+{
+    if (!CheckHeader())
+        return;
+    cursor::busy();
+    if (!SaveHeader())
+        return;
+    POHdr->refresh();
+    ShowOrderLines(txtfields[0]->text());
+    focusOn(txtfields[1]);
+}
+
+void frmPOhdr::cmdClose_Click()
+{
+    if (!CheckHeader())
+        return;
+    cursor::busy();
+    if (!SaveHeader())
+        return; // the order stays on screen as typed
+    unloadForm();
+}
+
+void frmPOhdr::DeleteOrderLines()
+{
+    POHdr->database()->exec(QStringLiteral("DELETE FROM %1 WHERE ORDERNO = ?").arg(schema::quoteIdent(schema::table(side().lineTable).name)),
+             {txtfields[0]->text()}, "delete order lines");
+}
+
+void frmPOhdr::cmdDelete_Click()
+{
+    Recordset &rs = POHdr->recordset();
+    if (!rs.hasCurrent())
+        return;
+    auto clone = rs.clone();
+    if (msgBox(this, QStringLiteral("Delete this Order?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical,
+               QMessageBox::No, QStringLiteral("Delete this Order?")) != QMessageBox::Yes)
+        return;
+    deletemode = 1;
+    // Lines and header go together or not at all.
+    const bool deleted = dbCall([&] {
+        Database &db = *POHdr->database();
+        Database::Transaction tx(db);
+        DeleteOrderLines();
+        rs.deleteRecord();
+        tx.commit();
+    });
+    if (!deleted) {
+        deletemode = 0;
+        return;
+    }
+    clone->moveLast();
+    if (clone->recordCount() == 0) {
+        deletemode = 0;
+        unloadForm();
+        return;
+    }
+    dbCall([&] {
+        rs.moveNext();
+        if (rs.eof())
+            rs.movePrevious();
+    });
+    deletemode = 0;
+}
+
+void frmPOhdr::CmdItemsOrdered_Click()
+{
+    m_program.CurrentOrderNo = txtfields[0]->text();
+    cursor::busy();
+    m_openLines(this);
+    ShowOrderLines(txtfields[0]->text());
+    SaveHeader();
+    cursor::normal();
+    Form_Activate();
+}
+
+void frmPOhdr::takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox)
+{
+    const Bookmark b = combo->selectedItem();
+    if (!b || !list) {
+        codeBox->clear(); // a name typed that is not in the list has no code
+        return;
+    }
+    dbCall([&] {
+        auto clone = list->recordset().clone();
+        clone->setBookmark(b);
+        codeBox->setText(clone->value(codeField).toString());
+    });
+}
+
+void frmPOhdr::DBCombo1_LostFocus()
+{
+    takePartyCode(DBCombo1, side().sales ? Customer : Vendor, side().partyCodeField, PartyCode);
+}
+
+void frmPOhdr::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, QStringLiteral("CUSTOMERCODE"), Shiptocode); }
+
+void frmPOhdr::onValidate(int action, int *)
+{
+    recordmove = 0;
+    const bool move = action >= ActionMoveFirst && action <= ActionMoveLast;
+    if (move && !deletemode) {
+        if (!CheckHeader())
+            return;
+        cursor::busy();
+        SaveHeader();
+    }
+    if (move)
+        recordmove = 1;
+    focusOn(txtfields[1]);
+}
+
+void frmPOhdr::onReposition()
+{
+    showRecordPosition();
+    if (recordmove)
+        ShowOrderLines(txtfields[0]->text());
+    cursor::normal();
+}
+
+void frmPOhdr::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *cancel)
+{
+    const QString text = DBGrid1->columnText(colIndex);
+    QString message;
+    switch (colIndex) {
+    case 0:
+        if (text.isEmpty())
+            message = QStringLiteral("Line No is a required field");
+        break;
+    case 1:
+        if (text.size() > 10)
+            message = QStringLiteral("Item Code length is to long");
+        break;
+    case 3:
+        if (text.size() > 10)
+            message = QStringLiteral("Unit Type length is to long");
+        break;
+    case 4:
+        if (text.size() > 40)
+            message = QStringLiteral("Item Description 1 length is to long");
+        break;
+    case 8:
+        if (text.size() > 40)
+            message = QStringLiteral("Item Description 2 length is to long");
+        break;
+    case 2:
+        if (!fmt::isNumeric(text))
+            message = QStringLiteral("Quantity Ordered must be numeric");
+        break;
+    case 5:
+        if (!fmt::isNumeric(text))
+            message = QStringLiteral("Unit Price must be numeric");
+        break;
+    case 6:
+        if (!fmt::isNumeric(text))
+            message = QStringLiteral("Extended Amount must be numeric");
+        break;
+    default:
+        break;
+    }
+    if (!message.isEmpty()) {
+        msgBox(this, message);
+        *cancel = 1;
+    }
+}
+
+void frmPOhdr::DBGrid1_AfterColUpdate(int colIndex)
+{
+    Recordset &lines = PODet->recordset();
+    const QString code = DBGrid1->columnText(1);
+    if (colIndex == 1 && !code.isEmpty()) {
+        bool found = false;
+        dbCall([&] { found = Invent->findFirst(Condition::equal(QStringLiteral("itemcode"), code)); });
+        if (!found) {
+            msgBox(this, QStringLiteral("Invalid Item Code"));
+            return;
+        }
+        dbCall([&] {
+            lines.edit();
+            lines.setValue(QStringLiteral("itemdesc1"), Invent->value(QStringLiteral("itemdesc1")));
+            lines.setValue(QStringLiteral("itemdesc2"), Invent->value(QStringLiteral("itemdesc2")));
+            lines.setValue(QStringLiteral("unittype"), Invent->value(QStringLiteral("unittype")));
+            lines.setValue(QStringLiteral("itemprice"), Invent->value(side().itemPriceField));
+            lines.update();
+        });
+    }
+    if (colIndex == 1 || colIndex == 2 || colIndex == 5) {
+        const QVariant qty = lines.value(QStringLiteral("ORDERQTY"));
+        const QVariant cost = lines.value(QStringLiteral("ITEMPRICE"));
+        if (fmt::isNumeric(qty) && fmt::isNumeric(cost))
+            dbCall([&] {
+                lines.edit();
+                lines.setValue(QStringLiteral("extendamt"), fmt::numberOrZero(qty) * fmt::numberOrZero(cost));
+                lines.update();
+            });
+    }
+    dbCall([&] {
+        lines.edit();
+        lines.update();
+    });
+}
+
+} // namespace qm::orders

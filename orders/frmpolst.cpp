@@ -1,0 +1,110 @@
+#include "frmpolst.h"
+#include "busycursor.h"
+#include "frmpohdr.h"
+#include "twips.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+namespace qm::orders {
+
+FrmPOlst::FrmPOlst(OrderProgram &program, QWidget *parent) : QWidget(parent), m_program(program)
+{
+    const OrderSide &side = program.side;
+    setObjectName(side.listFormName);
+    setWindowTitle(side.listCaption);
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    placeTwips(this, 90, 975, 11790, 6735);
+
+    DBGrid1 = new BoundGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setCaption(side.listGridCaption);
+    placeTwips(DBGrid1, -60, -15, 11745, 5820);
+    Data1 = new DataControl(this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data1->setCaption(side.listDataCaption);
+    Data1->setRecordSource(RecordSource::ofTable(side.headerTable));
+    placeTwips(Data1, 795, 6195, 3120, 300);
+    CmdSearch = new QPushButton(QStringLiteral("&Search"), this);
+    CmdSearch->setObjectName(QStringLiteral("CmdSearch"));
+    placeTwips(CmdSearch, 7200, 6120, side.searchButtonWidth, 420);
+    Command1 = new QPushButton(QStringLiteral("&Close"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    placeTwips(Command1, 9360, 6120, 1425, 420);
+
+    DBGrid1->setDataSource(Data1);
+    DBGrid1->setColumns(side.listColumns);
+    DBGrid1->setRecordSelectors(true);
+    DBGrid1->setAllowAddNew(false);
+    DBGrid1->setAllowDelete(false);
+    DBGrid1->setAllowUpdate(false);
+    setTabOrder(DBGrid1, CmdSearch);
+    setTabOrder(CmdSearch, Command1);
+
+    connect(CmdSearch, &QPushButton::clicked, this, [this] { CmdSearch_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(DBGrid1, &BoundGrid::HeadClick, this, [this](int c) { DBGrid1_HeadClick(c); });
+    connect(DBGrid1, &BoundGrid::SelChange, this, [this](int *) { DBGrid1_SelChange(); });
+
+    m_openHeader = [](FrmPOlst *list) {
+        frmPOhdr header(list->m_program, list);
+        header.exec();
+    };
+    Form_Load();
+}
+
+void FrmPOlst::Form_Load()
+{
+    if (m_program.side.listBusyCursor)
+        cursor::busy();
+    Data1->setDatabaseName(Database::defaultPath());
+    m_program.SearchFilter = m_program.side.allRows();
+    // The first view lists the whole table in table order; the filter takes
+    // effect at the first search, sort or return from an order.
+    Data1->refresh();
+}
+
+void FrmPOlst::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        cursor::normal();
+}
+
+void FrmPOlst::showFilteredList(const QString &orderBy)
+{
+    Data1->setRecordSource(RecordSource::filtered(m_program.side.headerTable, m_program.SearchFilter, orderBy));
+    Data1->refresh();
+}
+
+void FrmPOlst::CmdSearch_Click()
+{
+    FrmSearch::run(*m_program.side.search, m_program.SearchFilter, this);
+    showFilteredList(); // a new search drops the sort
+}
+
+void FrmPOlst::DBGrid1_HeadClick(int colIndex)
+{
+    showFilteredList(DBGrid1->columnDataField(colIndex));
+    HeadClicked = true;
+}
+
+void FrmPOlst::DBGrid1_SelChange()
+{
+    if (HeadClicked) {
+        HeadClicked = false;
+        return;
+    }
+    if (DBGrid1->row() < 0 || DBGrid1->isNewRow(DBGrid1->row()))
+        return; // an empty list has no order to open
+    m_program.CurrentOrderNo = DBGrid1->columnText(0);
+    cursor::busy();
+    m_openHeader(this);
+    m_program.SearchFilter = m_program.side.allRows();
+    showFilteredList();
+    cursor::normal();
+}
+
+void FrmPOlst::Command1_Click() { close(); }
+
+} // namespace qm::orders

@@ -1,0 +1,12 @@
+#include "frmpolst.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    qm::orders::OrderProgram program(qm::orders::salesSide());
+    qm::orders::FrmPOlst list(program);
+    list.show();
+    return app.exec();
+}
