@@ -1,3 +1,4 @@
+#include "application.h"
 #include "frmpolst.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    qm::initApplication(app);
     qm::orders::OrderProgram program(qm::orders::purchaseSide());
     qm::orders::FrmPOlst list(program);
     list.show();

@@ -77,7 +77,7 @@ QHash<QString, Place> purchaseLabelPlaces()
 {
     return {
         {QStringLiteral("txtfields(0)"), {90, 120, 840, 255}},
-        {QStringLiteral("txtfields(1)"), {2400, 105, 915, 255}},
+        {QStringLiteral("txtfields(1)"), {2280, 105, 1035, 255}},
         {QStringLiteral("Combo1"), {5130, 90, 555, 255}},
         {QStringLiteral("DBCombo1"), {960, 690, 1800, 255}},
         {QStringLiteral("DBCombo2"), {960, 1485, 1800, 255}},

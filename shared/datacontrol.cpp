@@ -23,6 +23,7 @@ DataControl::DataControl(QWidget *parent) : QFrame(parent)
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedWidth(qMax(16, b->fontMetrics().horizontalAdvance(text) + 6));
         lay->addWidget(b);
         return b;
     };

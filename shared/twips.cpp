@@ -23,10 +23,11 @@ QRect twipsRect(int left, int top, int width, int height)
 void placeTwips(QWidget *w, int left, int top, int width, int height)
 {
     if (w->isWindow()) {
-        // The outer size of the design includes a title bar of about 400 twips
-        // and borders of about 120 twips; the client area gets the rest.
+        // The designs place their lowest controls close to the stated height,
+        // so the client area takes nearly all of it; the window manager adds
+        // its own title bar.
         w->move(twips(left), twips(top));
-        w->resize(twips(width - 120), twips(height - 400));
+        w->resize(twips(width - 60), twips(height - 60));
     } else {
         w->setGeometry(twipsRect(left, top, width, height));
     }

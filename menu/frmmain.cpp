@@ -1,0 +1,194 @@
+#include "frmmain.h"
+
+#include "busycursor.h"
+#include "compaction.h"
+#include "dberror.h"
+#include "logo.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+
+namespace {
+
+// The menu bar, top to bottom within each menu.
+constexpr struct {
+    const char *name;
+    const char *title;
+} Menus[] = {
+    {"mnuFileMaint", "File Maintenance"},
+    {"mnuOrderEntry", "Order Entry"},
+    {"mnuProcessing", "Processing"},
+    {"mnuReport", "Report"},
+    {"mnuPurge", "Purge"},
+    {"mnuHelp", "Help"},
+};
+
+// The help viewer of the suite, found in the current working directory like
+// every other program, and the help file it is given.
+const QString HelpViewer = QStringLiteral("helpview");
+const QString HelpFile = QStringLiteral("orders.hlp");
+
+QString inWorkingDirectory(const QString &fileName) { return QDir(QDir::currentPath()).filePath(fileName); }
+
+} // namespace
+
+FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("Quillmark Main Menu"));
+    setWindowIcon(qm::art::suiteIcon());
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Picture1 = new QLabel(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFrameShape(QFrame::NoFrame);
+    Picture1->setAutoFillBackground(true);
+    Picture1->setBackgroundRole(QPalette::Window);
+    Picture1->setAlignment(Qt::AlignCenter);
+    qm::placeTwips(Picture1, 1800, 720, 3345, 1335);
+    Picture1->setPixmap(qm::art::productLogo(Picture1->size(), devicePixelRatioF()));
+
+    TxtMessage = new QLineEdit(client);
+    TxtMessage->setObjectName(QStringLiteral("TxtMessage"));
+    TxtMessage->setAlignment(Qt::AlignCenter);
+    TxtMessage->setReadOnly(true);
+    TxtMessage->setText(restingText());
+    qm::placeTwips(TxtMessage, 150, 4080, 6705, 360);
+
+    buildMenus();
+
+    // The design's outer height does not leave room for both the title and the
+    // menu bar above the status line, so the client area is given the height
+    // the status line needs, with the margin it has on the right.
+    qm::placeTwips(this, 2745, 1065, 7035, 4530);
+    const int clientHeight = qm::twips(4080 + 360 + 60);
+    resize(width(), qMax(height(), menuBar()->sizeHint().height() + clientHeight));
+}
+
+QString FrmMain::restingText() { return QStringLiteral("Quillmark Main Menu"); }
+
+void FrmMain::buildMenus()
+{
+    static constexpr ProgramEntry FileMaintenance[] = {
+        {"mnuCompany", "Company", "Loading Company Master...", "firmdesk"},
+        {"mnuCustomers", "Customers", "Loading Customers...", "clientdesk"},
+        {"mnuVendors", "Vendors", "Loading Vendors...", "supplierdesk"},
+        {"mnuCategory", "Category", "Loading Category Master...", "groupdesk"},
+        {"mnuInventory", "Inventory", "Loading Inventory Items...", "stockdesk"},
+    };
+    static constexpr ProgramEntry OrderEntry[] = {
+        {"mnuPurchaseOrders", "Purchase Orders", "Loading Purchase Orders...", "buydesk"},
+        {"mnuSalesOrders", "Sales Orders", "Loading Sales Orders...", "salesdesk"},
+    };
+    static constexpr ProgramEntry Processing[] = {
+        {"mnuUpdateInventory", "Update Inventory", "Loading Inventory Update Program...", "restock"},
+    };
+    static constexpr ProgramEntry Report[] = {
+        {"mnuPrintRFQ", "Print Request for Quotes", "Loading Request for Quote Print Program...", "bidsheet"},
+        {"mnuPrintPO", "Print Purchase Orders", "Loading Purchase Order Print Program...", "buysheet"},
+        {"mnuPrintQuotes", "Print Customer Quotes", "Loading Customer Quote Print Program...", "offersheet"},
+        {"mnuPrintInvoices", "Print Customer Invoices", "Loading Customer Invoice Print Program...", "billsheet"},
+        {"mnuPrintPriceList", "Print Price List", "Loading Price List Print Program...", "price"},
+        {"mnuPrintInventory", "Print Inventory Analysis", "Loading Inventory Analysis Print Program...", "invent"},
+        {"mnuPrintPOSummary", "Print Purchase Order Summary", "Loading Purchase Order Summary Print Program...", "buyrollup"},
+        {"mnuPrintSalesSummary", "Print Sales Order Summary", "Loading Sales Order Summary Print Program...", "salesrollup"},
+    };
+    static constexpr ProgramEntry Purge[] = {
+        {"mnuPurgeOrders", "Purge Order Files", "Loading Purge Program...", "purge"},
+    };
+
+    QList<QMenu *> menus;
+    for (const auto &m : Menus) {
+        QMenu *menu = menuBar()->addMenu(QString::fromLatin1(m.title));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        menus.append(menu);
+    }
+
+    for (const ProgramEntry &e : FileMaintenance)
+        addProgramEntry(menus[0], e);
+    connect(addEntry(menus[0], "mnuExit", "Exit"), &QAction::triggered, this, &FrmMain::mnuExit_Click);
+    for (const ProgramEntry &e : OrderEntry)
+        addProgramEntry(menus[1], e);
+    for (const ProgramEntry &e : Processing)
+        addProgramEntry(menus[2], e);
+    for (const ProgramEntry &e : Report)
+        addProgramEntry(menus[3], e);
+    for (const ProgramEntry &e : Purge)
+        addProgramEntry(menus[4], e);
+    connect(addEntry(menus[4], "mnuCompact", "Compact Files"), &QAction::triggered, this, &FrmMain::mnuCompact_Click);
+    connect(addEntry(menus[5], "mnuHelpContents", "Quillmark Help"), &QAction::triggered, this,
+            &FrmMain::mnuHelpContents_Click);
+}
+
+QAction *FrmMain::addEntry(QMenu *menu, const char *name, const char *text)
+{
+    QAction *action = menu->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+void FrmMain::addProgramEntry(QMenu *menu, const ProgramEntry &entry)
+{
+    const QString status = QString::fromLatin1(entry.status);
+    const QString program = QString::fromLatin1(entry.program);
+    connect(addEntry(menu, entry.name, entry.text), &QAction::triggered, this,
+            [this, status, program] { startProgram(status, program); });
+}
+
+void FrmMain::showStatus(const QString &text)
+{
+    TxtMessage->setText(text);
+    repaint();
+}
+
+// Starts `program` from the current working directory as a process of its
+// own, which inherits that directory, and does not wait for it. A program that
+// cannot be started is passed over without a message, as if it had started.
+void FrmMain::startProgram(const QString &statusText, const QString &program, const QStringList &arguments)
+{
+    showStatus(statusText);
+    qm::cursor::busy();
+
+    QProcess process;
+    process.setProgram(inWorkingDirectory(program));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.startDetached();
+
+    qm::cursor::normal();
+    showStatus(restingText());
+}
+
+void FrmMain::mnuExit_Click()
+{
+    // Started programs are processes of their own and keep running.
+    close();
+}
+
+void FrmMain::mnuCompact_Click()
+{
+    showStatus(QStringLiteral("Compacting Orders Database..."));
+    qm::cursor::busy();
+    bool compacted = true;
+    try {
+        qm::compactOrders(QDir::currentPath());
+    } catch (const std::exception &) {
+        compacted = false;
+    }
+    qm::cursor::normal();
+    showStatus(compacted ? restingText() : QStringLiteral("Error Compacting Database"));
+}
+
+void FrmMain::mnuHelpContents_Click()
+{
+    // The viewer itself tells the user when the help file is missing.
+    startProgram(QStringLiteral("Loading Help..."), HelpViewer, {inWorkingDirectory(HelpFile)});
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The main menu of the suite: one window whose menu bar names every function.
+// Each entry starts another program of the suite from the current working
+// directory, or compacts the database, or opens the help.
+#include <QMainWindow>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmMain(QWidget *parent = nullptr);
+
+    static QString restingText();
+
+private:
+    // One menu entry that starts a program of the suite.
+    struct ProgramEntry {
+        const char *name;    // the action's objectName
+        const char *text;    // the entry's caption
+        const char *status;  // the status line while it starts
+        const char *program; // the program file in the current working directory
+    };
+
+    void buildMenus();
+    QAction *addEntry(QMenu *menu, const char *name, const char *text);
+    void addProgramEntry(QMenu *menu, const ProgramEntry &entry);
+
+    // The launcher every program entry and the help entry share.
+    void startProgram(const QString &statusText, const QString &program, const QStringList &arguments = {});
+    void showStatus(const QString &text);
+
+    // Event handlers of the entries that start no program.
+    void mnuExit_Click();
+    void mnuCompact_Click();
+    void mnuHelpContents_Click();
+
+    QLabel *Picture1 = nullptr;
+    QLineEdit *TxtMessage = nullptr;
+};
