@@ -1,0 +1,5 @@
+// billsheet: prints customer invoices of an order-number range.
+#include "printprogram.h"
+#include "runprintprogram.h"
+
+int main(int argc, char **argv) { return qm::print::runPrintProgram(argc, argv, qm::print::billsheet); }

@@ -1,0 +1,5 @@
+// invent: prints the inventory analysis.
+#include "printprogram.h"
+#include "runprintprogram.h"
+
+int main(int argc, char **argv) { return qm::print::runPrintProgram(argc, argv, qm::print::invent); }

@@ -1,0 +1,5 @@
+// offersheet: prints customer quotes of an order-number range.
+#include "printprogram.h"
+#include "runprintprogram.h"
+
+int main(int argc, char **argv) { return qm::print::runPrintProgram(argc, argv, qm::print::offersheet); }

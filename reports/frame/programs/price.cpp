@@ -1,0 +1,5 @@
+// price: prints the price list.
+#include "printprogram.h"
+#include "runprintprogram.h"
+
+int main(int argc, char **argv) { return qm::print::runPrintProgram(argc, argv, qm::print::price); }

@@ -1,0 +1,17 @@
+#include "runprintprogram.h"
+
+#include "PrintDialog.h"
+
+#include <QApplication>
+
+namespace qm::print {
+
+int runPrintProgram(int argc, char **argv, const PrintProgram &program)
+{
+    QApplication app(argc, argv);
+    PrintDialog window(program);
+    window.show();
+    return app.exec();
+}
+
+} // namespace qm::print
