@@ -36,8 +36,9 @@ frmPODet::frmPODet(OrderProgram &program, QWidget *parent) : RecordForm(parent),
         auto *l = new QLabel(text, this);
         l->setObjectName(QStringLiteral("lbl") + buddy->objectName());
         const QRect r = buddy->geometry();
-        const int w = twips(1500);
-        l->setGeometry(r.left() - w - twips(60), r.top(), w, r.height());
+        const int w = std::max(twips(1500), l->sizeHint().width());
+        const int right = r.left() - twips(60);
+        l->setGeometry(std::max(0, right - w), r.top(), std::min(w, right), r.height());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setBuddy(buddy);
     };

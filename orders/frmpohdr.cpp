@@ -36,6 +36,13 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
             f.setBold(true);
             l->setFont(f);
         }
+        // A caption wider than its design box grows to the left, away from its field.
+        const int need = l->sizeHint().width();
+        if (need > l->width()) {
+            QRect g = l->geometry();
+            g.setLeft(std::max(0, g.right() - need));
+            l->setGeometry(g);
+        }
         return l;
     };
     auto box = [&](int index, const QString &field, int maxLength) {
