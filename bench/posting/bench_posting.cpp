@@ -1,0 +1,238 @@
+// The inventory update and the order purge through their windows, on a file
+// made by makedb (by default 10,000 items, 100,000 purchase orders and 100,000
+// invoices of 5 lines each), each timed against the bare engine computing or
+// deleting the same in a few statements on a copy of the same file, in the
+// same run. The results of both are compared. Targets: each within 3 times
+// its baseline.
+//
+//   bench_posting [--items N] [--orders N] [--lines N]
+#include "database.h"
+#include "messagebox.h"
+#include "postingdialog.h"
+#include "purgedialog.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+int option(const QStringList &args, const char *name, int fallback)
+{
+    const int i = int(args.indexOf(QString::fromLatin1(name)));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+}
+
+void bare(sqlite3 *h, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "bench: %s\n  in: %s\n", err ? err : "?", sql);
+        std::exit(1);
+    }
+}
+
+// One statement with one bound text value.
+void bare(sqlite3 *h, const char *sql, const QByteArray &value)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK
+        || sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK
+        || sqlite3_step(st) != SQLITE_DONE) {
+        std::fprintf(stderr, "bench: %s\n  in: %s\n", sqlite3_errmsg(h), sql);
+        std::exit(1);
+    }
+    sqlite3_finalize(st);
+}
+
+void copyDatabase(const QString &from, const QString &to)
+{
+    auto db = qm::Database::open(from);
+    db->exec(QStringLiteral("VACUUM INTO ?"), {to}, "bench copy");
+}
+
+struct Item {
+    QString code;
+    double qty, value, cost;
+};
+
+QVector<Item> items(const QString &path)
+{
+    auto db = qm::Database::open(path);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
+                           "bench");
+    QVector<Item> out;
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return out;
+}
+
+QString counts(const QString &path)
+{
+    auto db = qm::Database::open(path);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM POHDR), (SELECT count(*) FROM PODET), "
+                                          "(SELECT count(*) FROM QTHDR), (SELECT count(*) FROM QTDET)"),
+                           {}, "bench");
+    q.next();
+    return QStringLiteral("POHDR %1, PODET %2, QTHDR %3, QTDET %4")
+        .arg(q.value(0).toLongLong())
+        .arg(q.value(1).toLongLong())
+        .arg(q.value(2).toLongLong())
+        .arg(q.value(3).toLongLong());
+}
+
+template <class Window>
+double pressInWindow(const QString &dir, const QString &cutOff, QString *finalText)
+{
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir);
+    double ms = 0;
+    {
+        Window w;
+        if (auto *box = w.template findChild<QLineEdit *>(QStringLiteral("Text1")))
+            box->setText(cutOff);
+        auto *button = w.template findChild<QPushButton *>(QStringLiteral("CmdPost"));
+        QElapsedTimer t;
+        t.start();
+        button->click();
+        ms = t.nsecsElapsed() / 1e6;
+        *finalText = w.template findChild<QLineEdit *>(QStringLiteral("frmText1"))->text();
+    }
+    QDir::setCurrent(old);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int itemCount = option(args, "--items", 10000);
+    const int orderCount = option(args, "--orders", 100000);
+    const int lineCount = option(args, "--lines", 5);
+    QStringList messages;
+    qm::setMessageAnswerer([&](const qm::MessageRequest &r) {
+        messages << r.text;
+        return QMessageBox::Ok;
+    });
+
+    QTemporaryDir work;
+    auto dir = [&](const char *name) {
+        QDir(work.path()).mkdir(QString::fromLatin1(name));
+        return work.path() + QLatin1Char('/') + QString::fromLatin1(name);
+    };
+    const QString made = qm::Database::pathIn(dir("made"));
+    QElapsedTimer t;
+    t.start();
+    QProcess makedb;
+    makedb.start(QStringLiteral(MAKEDB), {QStringLiteral("--items"), QString::number(itemCount), QStringLiteral("--parties"),
+                                          QStringLiteral("500"), QStringLiteral("--orders"), QString::number(orderCount),
+                                          QStringLiteral("--sales"), QString::number(orderCount), QStringLiteral("--lines"),
+                                          QString::number(lineCount), made});
+    if (!makedb.waitForFinished(-1) || makedb.exitCode() != 0) {
+        std::fprintf(stderr, "bench: makedb failed\n");
+        return 1;
+    }
+    std::printf("posting and purge: %d items, %d purchase orders and %d invoices of %d lines (made in %.0f ms)\n",
+                itemCount, orderCount, orderCount, lineCount, double(t.elapsed()));
+
+    // --- The inventory update ---
+    const QString postDir = dir("post"), bareDir = dir("postbare");
+    copyDatabase(made, qm::Database::pathIn(postDir));
+    copyDatabase(made, qm::Database::pathIn(bareDir));
+    QString finalText;
+    const double postMs = pressInWindow<PostingDialog>(postDir, {}, &finalText);
+    if (finalText != QLatin1String("Inventory File Update Completed") || !messages.isEmpty()) {
+        std::fprintf(stderr, "bench: the posting did not complete: %s %s\n", qPrintable(finalText), qPrintable(messages.join(QLatin1Char(' '))));
+        return 1;
+    }
+    double bareMs = 0;
+    {
+        auto db = qm::Database::open(qm::Database::pathIn(bareDir));
+        sqlite3 *h = db->handle();
+        t.start();
+        bare(h, "BEGIN IMMEDIATE");
+        bare(h, "UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0");
+        bare(h, "CREATE TEMP TABLE bought AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty, total(d.EXTENDAMT) AS value "
+                "FROM POHDR AS h JOIN PODET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'PO' COLLATE BINARY GROUP BY d.ITEMCODE");
+        bare(h, "CREATE TEMP TABLE sold AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty "
+                "FROM QTHDR AS h JOIN QTDET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'IV' COLLATE BINARY GROUP BY d.ITEMCODE");
+        bare(h, "UPDATE INVENT SET INVENTQTY = b.qty, INVENTVALUE = b.value, "
+                "INVENTCOST = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
+                "FROM bought AS b WHERE INVENT.ITEMCODE = b.code");
+        bare(h, "UPDATE INVENT SET INVENTQTY = INVENTQTY - s.qty, INVENTVALUE = INVENTVALUE - s.qty * INVENTCOST "
+                "FROM sold AS s WHERE INVENT.ITEMCODE = s.code");
+        bare(h, "COMMIT");
+        bareMs = t.nsecsElapsed() / 1e6;
+        bare(h, "DROP TABLE bought");
+        bare(h, "DROP TABLE sold");
+    }
+    const QVector<Item> posted = items(qm::Database::pathIn(postDir));
+    const QVector<Item> expected = items(qm::Database::pathIn(bareDir));
+    // The bare statements add in their own order, so the last digits may
+    // differ: relative 1e-9, and for a figure that nets to about zero (a value
+    // left when all that was bought is sold) an absolute 1e-9.
+    double worst = 0;
+    int differing = 0;
+    auto rel = [](double a, double b) { return a == b ? 0.0 : std::abs(a - b) / std::max({std::abs(a), std::abs(b), 1.0}); };
+    for (int i = 0; i < posted.size() && i < expected.size(); ++i) {
+        const double r = std::max({rel(posted[i].qty, expected[i].qty), rel(posted[i].value, expected[i].value),
+                                   rel(posted[i].cost, expected[i].cost)});
+        worst = std::max(worst, r);
+        if (r > 1e-9 || posted[i].code != expected[i].code)
+            ++differing;
+    }
+    if (posted.size() != expected.size())
+        differing = int(std::max(posted.size(), expected.size()));
+    std::printf("  inventory update: %8.1f ms   bare engine: %8.1f ms   ratio %.2f (target <= 3)\n", postMs, bareMs,
+                postMs / bareMs);
+    std::printf("    %lld items compared: %d differ beyond 1e-9 (largest difference %.3g)\n",
+                qlonglong(posted.size()), differing, worst);
+
+    // --- The purge of half the orders ---
+    const QString cutOff = QDate(2020, 1, 1).addDays(1249).toString(QStringLiteral("yyyy,MM,dd"));
+    const QString isoCutOff = QString(cutOff).replace(QLatin1Char(','), QLatin1Char('-'));
+    const QString purgeDir = dir("purge"), purgeBareDir = dir("purgebare");
+    copyDatabase(made, qm::Database::pathIn(purgeDir));
+    copyDatabase(made, qm::Database::pathIn(purgeBareDir));
+    const QString before = counts(qm::Database::pathIn(purgeDir));
+    const double purgeMs = pressInWindow<PurgeDialog>(purgeDir, cutOff, &finalText);
+    if (finalText != QLatin1String("Files have been Purged.") || !messages.isEmpty()) {
+        std::fprintf(stderr, "bench: the purge did not complete: %s %s\n", qPrintable(finalText), qPrintable(messages.join(QLatin1Char(' '))));
+        return 1;
+    }
+    double purgeBareMs = 0;
+    {
+        auto db = qm::Database::open(qm::Database::pathIn(purgeBareDir));
+        sqlite3 *h = db->handle();
+        const QByteArray c = isoCutOff.toLatin1();
+        t.start();
+        bare(h, "BEGIN IMMEDIATE");
+        for (const char *s : {
+                 "DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?)",
+                 "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
+                 "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?)",
+                 "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"})
+            bare(h, s, c);
+        bare(h, "COMMIT");
+        purgeBareMs = t.nsecsElapsed() / 1e6;
+    }
+    const QString after = counts(qm::Database::pathIn(purgeDir));
+    const QString afterBare = counts(qm::Database::pathIn(purgeBareDir));
+    std::printf("  purge to %s:  %8.1f ms   bare engine: %8.1f ms   ratio %.2f (target <= 3)\n", qPrintable(cutOff), purgeMs,
+                purgeBareMs, purgeMs / purgeBareMs);
+    std::printf("    before: %s\n    after:  %s\n    bare:   %s  (%s)\n", qPrintable(before), qPrintable(after),
+                qPrintable(afterBare), after == afterBare ? "same" : "DIFFERENT");
+    return (differing == 0 && after == afterBare) ? 0 : 1;
+}
