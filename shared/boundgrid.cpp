@@ -234,6 +234,19 @@ bool BoundGrid::editCell(int r, int c, const QString &text)
         m_adding = true;
         Q_EMIT OnAddNew();
     }
+    // A cell is usually changed from inside the view's own commit of its
+    // editor: a model reset there would hide the editor, move the view's
+    // current cell and with it the record set, dropping a new row's record.
+    // The row is repainted instead unless the number of rows changed.
+    const int rowsBefore = m_model->rowCount();
+    auto repaintRow = [&] {
+        if (m_model->rowCount() != rowsBefore) {
+            m_model->reset();
+            return;
+        }
+        Q_EMIT m_model->dataChanged(m_model->index(r, 0), m_model->index(r, std::max(0, int(m_cols.size()) - 1)));
+        Q_EMIT m_model->headerDataChanged(Qt::Vertical, r, r);
+    };
     m_inEdit = true;
     m_pendingCol = c;
     m_pendingText = text;
@@ -242,7 +255,7 @@ bool BoundGrid::editCell(int r, int c, const QString &text)
     if (cancel) {
         m_inEdit = false;
         m_pendingCol = -1;
-        m_model->reset();
+        repaintRow();
         setCurrentCell(r, c);
         return false;
     }
@@ -264,7 +277,7 @@ bool BoundGrid::editCell(int r, int c, const QString &text)
     m_pendingCol = -1;
     if (ok)
         Q_EMIT AfterColUpdate(c);
-    m_model->reset();
+    repaintRow();
     setCurrentCell(r, c);
     return ok;
 }

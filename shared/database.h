@@ -4,6 +4,7 @@
 // failure becomes a DbError.
 #include "dberror.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,19 +12,23 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qm {
 
 class Database {
 public:
     static constexpr const char *FileName = "orders.mdb";
+    static constexpr int DefaultBusyTimeoutMs = 5000;
 
     // The path rule: the current working directory, the separator, the file
-    // name; no doubled separator at a root directory.
+    // name; no doubled separator at a root directory. An empty dir means the
+    // current working directory.
     static QString pathIn(const QString &dir, const QString &fileName = QString::fromLatin1(FileName));
     static QString defaultPath();
 
-    // Opens an existing database of the suite; never creates one. Throws DbError.
+    // Opens an existing database of the suite; never creates one, and writes
+    // nothing into a file it refuses. Throws DbError.
     static std::shared_ptr<Database> open(const QString &path = defaultPath());
     // Makes a new, empty database with the nine tables; refuses an existing file.
     static void create(const QString &path);
@@ -43,11 +48,24 @@ public:
     void exec(QSqlQuery &q, const char *where) const;
     QSqlQuery exec(const QString &sql, const QVariantList &values, const char *where) const;
     DbError errorFrom(const class QSqlError &e, const char *where) const;
+    // The error of a call of the engine's own API that returned code.
+    DbError engineError(int code, const char *where) const;
+
+    // A statement of the engine's own API prepared once per connection and
+    // kept for reuse (the record sets' row reads). The caller resets it after
+    // use; the connection finalizes it when it closes. Throws DbError.
+    sqlite3_stmt *cachedStatement(const QByteArray &sql, const char *where) const;
+
+    // How long a statement waits for another program's lock before it gives
+    // up with ErrLocked.
+    void setBusyTimeout(int ms);
 
     bool inTransaction() const { return m_txDepth > 0; }
 
     // Scope guard: the outermost level begins, commits on commit(), and rolls
-    // back when left without commit (an exception, an early return).
+    // back when left without commit (an exception, an early return). An inner
+    // level left without commit dooms the whole transaction: the outer
+    // commit() then rolls back and throws ErrInnerFailed.
     class Transaction {
     public:
         explicit Transaction(Database &db);
@@ -64,16 +82,23 @@ public:
 
 private:
     struct Private;
+    enum class LockMode { Shared, UnderExclusive };
     Database(const QString &path, std::unique_ptr<Private> d);
-    static std::shared_ptr<Database> openInternal(const QString &path, bool takeSharedLock);
+    static std::shared_ptr<Database> openInternal(const QString &path, LockMode mode);
+    void checkTables() const;
     QString m_path;
     std::unique_ptr<Private> d;
     int m_txDepth = 0;
+    bool m_txDoomed = false;
 };
 
-// Held by the compaction for its whole run: refused while any other program
-// of the suite has the file open, and keeps new programs out meanwhile. The
-// lock is the operating system's, so it goes with the process.
+// Held by the compaction for its whole run: refused while any program of the
+// suite (this one included) has the file open, and keeps new programs out
+// meanwhile (they wait up to five seconds, then get ErrCompacting). The lock
+// is the operating system's, so it goes with the process, however it ends.
+// Held across the whole compaction (compact, delete, copy back), it also
+// keeps programs from opening the file half-way; compactDatabase() works
+// under a lock its caller holds, or takes one for itself.
 class ExclusiveLock {
 public:
     static std::unique_ptr<ExclusiveLock> acquire(const QString &path); // throws DbError

@@ -23,6 +23,9 @@ enum ErrorNumber {
     ErrIo = 3043,                 // disk error
     ErrUnknownField = 3265,       // no such field / table
     ErrNotEditing = 3020,         // Update without Edit/AddNew
+    ErrFileExists = 3204,         // a new database would overwrite a file
+    ErrClosed = 3420,             // the record set was closed
+    ErrInnerFailed = 3034,        // an inner step of a transaction failed; rolled back
     ErrEngine = 3000              // anything else the engine reports
 };
 

@@ -7,6 +7,8 @@
 
 namespace qm::fmt {
 
+// Thousands separators count only where they belong ("1,234,567"): text such
+// as "1,2,3" is refused rather than read as 123.
 std::optional<double> toNumber(const QString &input)
 {
     QString s = input.trimmed();
@@ -18,20 +20,29 @@ std::optional<double> toNumber(const QString &input)
         negative = true;
         s = s.mid(1, s.size() - 2).trimmed();
     }
-    s.remove(loc.groupSeparator());
-    if (loc.decimalPoint() != QStringLiteral("."))
-        s.replace(loc.decimalPoint(), QStringLiteral("."));
-    static const QRegularExpression re(
-        QStringLiteral("^[+-]?\\s*(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!re.match(s).hasMatch())
+    QString group = loc.groupSeparator();
+    QString point = loc.decimalPoint();
+    if (group.isEmpty() || group == point)
+        group = QStringLiteral(",");
+    // A no-break space as the separator: a plain one typed in its place counts too.
+    if (group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F)))
+        s.replace(QLatin1Char(' '), group);
+    const QString g = QRegularExpression::escape(group);
+    const QString d = QRegularExpression::escape(point);
+    const QRegularExpression re(QStringLiteral("^([+-]?)\\s*((?:\\d{1,3}(?:%1\\d{3})+|\\d+)(?:%2\\d*)?|%2\\d+)([eE][+-]?\\d+)?$")
+                                    .arg(g, d));
+    const auto m = re.match(s);
+    if (!m.hasMatch())
         return std::nullopt;
-    s.remove(QLatin1Char(' '));
+    QString digits = m.captured(2);
+    digits.remove(group);
+    digits.replace(point, QStringLiteral("."));
     bool ok = false;
-    double v = QLocale::c().toDouble(s, &ok);
+    double v = QLocale::c().toDouble(m.captured(1) + digits + m.captured(3), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     if (negative) {
-        if (v < 0)
+        if (!m.captured(1).isEmpty())
             return std::nullopt; // "(-5)" is not a number
         v = -v;
     }
@@ -44,12 +55,21 @@ std::optional<double> toNumber(const QVariant &value)
         return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
+    case QMetaType::Float: {
+        const double v = value.toDouble();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        return v;
+    }
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return value.toDouble();
+    case QMetaType::Bool:
+        return std::nullopt;
     default:
         return toNumber(value.toString());
     }
@@ -99,10 +119,71 @@ Section parseSection(const QString &pat)
     return s;
 }
 
+// absValue with `decimals` places, as "123.45" (no grouping): the value is
+// first taken to the 15 significant digits it is shown and typed with, then
+// rounded half away from zero, so 1.005 gives 1.01 and 2.5 gives 3.
+QString roundedFixed(double absValue, int decimals)
+{
+    if (absValue == 0)
+        return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+    const QString e = QString::number(absValue, 'e', 14); // d.dddddddddddddde+XX
+    const int ePos = int(e.indexOf(QLatin1Char('e')));
+    QString mant = e.left(ePos);
+    mant.remove(QLatin1Char('.'));
+    const int exp = e.mid(ePos + 1).toInt();
+    // Digits with the decimal point after position exp + 1.
+    QString intDigits, decDigits;
+    if (exp >= 0) {
+        if (mant.size() <= exp + 1) {
+            intDigits = mant + QString(exp + 1 - int(mant.size()), QLatin1Char('0'));
+        } else {
+            intDigits = mant.left(exp + 1);
+            decDigits = mant.mid(exp + 1);
+        }
+    } else {
+        intDigits = QStringLiteral("0");
+        decDigits = QString(-exp - 1, QLatin1Char('0')) + mant;
+    }
+    if (decDigits.size() > decimals) {
+        const bool up = decDigits[decimals] >= QLatin1Char('5');
+        decDigits.truncate(decimals);
+        if (up) {
+            QString all = intDigits + decDigits;
+            int i = int(all.size()) - 1;
+            for (; i >= 0; --i) {
+                if (all[i] == QLatin1Char('9')) {
+                    all[i] = QLatin1Char('0');
+                } else {
+                    all[i] = QChar(all[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0)
+                all.prepend(QLatin1Char('1'));
+            intDigits = all.left(all.size() - decimals);
+            decDigits = all.right(decimals);
+        }
+    }
+    while (decDigits.size() < decimals)
+        decDigits += QLatin1Char('0');
+    while (intDigits.size() > 1 && intDigits.startsWith(QLatin1Char('0')))
+        intDigits.remove(0, 1);
+    return decimals > 0 ? intDigits + QLatin1Char('.') + decDigits : intDigits;
+}
+
+bool roundsToZero(double absValue, int decimals)
+{
+    const QString r = roundedFixed(absValue, decimals);
+    for (QChar c : r)
+        if (c != QLatin1Char('0') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
 QString applySection(double absValue, const Section &s)
 {
     const QLocale loc;
-    QString digits = QString::number(absValue, 'f', s.maxDec);
+    QString digits = roundedFixed(absValue, s.maxDec);
     QString intPart = digits.section(QLatin1Char('.'), 0, 0);
     QString decPart = s.maxDec > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
     while (decPart.size() > s.minDec && decPart.endsWith(QLatin1Char('0')))
@@ -132,18 +213,31 @@ QString applySection(double absValue, const Section &s)
 QString formatNumber(double value, const QString &format)
 {
     const QLocale loc;
-    if (format.isEmpty() || format == GeneralNumber) {
+    if (!std::isfinite(value))
+        return {};
+    if (format.isEmpty() || format.compare(GeneralNumber, Qt::CaseInsensitive) == 0) {
+        // Up to 15 significant digits, no separators, no exponent.
         QString s = QString::number(value, 'g', 15);
-        if (s.contains(QLatin1Char('e')))
-            s = QString::number(value, 'f', 10).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+        if (s.contains(QLatin1Char('e'))) {
+            const double a = std::fabs(value);
+            s = roundedFixed(a, a >= 1 ? 0 : 20);
+            if (s.contains(QLatin1Char('.'))) {
+                while (s.endsWith(QLatin1Char('0')))
+                    s.chop(1);
+                if (s.endsWith(QLatin1Char('.')))
+                    s.chop(1);
+            }
+            if (value < 0 && s != QStringLiteral("0"))
+                s.prepend(QLatin1Char('-'));
+        }
         if (loc.decimalPoint() != QStringLiteral("."))
             s.replace(QLatin1Char('.'), loc.decimalPoint());
         return s;
     }
-    if (format == Fixed) {
-        QString s = QString::number(value, 'f', 2);
-        if (s == QStringLiteral("-0.00"))
-            s = QStringLiteral("0.00");
+    if (format.compare(Fixed, Qt::CaseInsensitive) == 0) {
+        QString s = roundedFixed(std::fabs(value), 2);
+        if (value < 0 && !roundsToZero(-value, 2))
+            s.prepend(QLatin1Char('-'));
         if (loc.decimalPoint() != QStringLiteral("."))
             s.replace(QLatin1Char('.'), loc.decimalPoint());
         return s;
@@ -151,8 +245,12 @@ QString formatNumber(double value, const QString &format)
     const QStringList sections = format.split(QLatin1Char(';'));
     const Section pos = parseSection(sections.value(0));
     if (value < 0) {
+        const Section neg = sections.size() > 1 ? parseSection(sections[1]) : pos;
+        // A negative that shows as zero shows as the positive zero.
+        if (roundsToZero(-value, neg.maxDec))
+            return applySection(0, pos);
         if (sections.size() > 1)
-            return applySection(-value, parseSection(sections[1]));
+            return applySection(-value, neg);
         const QString body = applySection(-value, pos);
         return body.isEmpty() ? body : QLatin1Char('-') + body;
     }
@@ -178,15 +276,22 @@ QString formatValue(const QVariant &value, const QString &format)
     }
 }
 
+std::optional<qint64> toWholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // default rounding: halves to even
+    if (r < -9.2e18 || r > 9.2e18)
+        return std::nullopt;
+    return qint64(r);
+}
+
 std::optional<qint64> toWholeNumber(const QString &text)
 {
     auto v = toNumber(text);
     if (!v)
         return std::nullopt;
-    const double r = std::nearbyint(*v); // default rounding: halves to even
-    if (r < -9.2e18 || r > 9.2e18)
-        return std::nullopt;
-    return qint64(r);
+    return toWholeNumber(*v);
 }
 
 QString shortDateFormat()
@@ -208,29 +313,45 @@ QString isoToShortDate(const QString &iso)
     return QLocale().toString(d, shortDateFormat());
 }
 
+// The variants of the locale's short date a user may type: days and months
+// with or without a leading zero, four or two year digits.
+static QStringList dateInputFormats()
+{
+    const QString f = shortDateFormat();
+    QString single = f;
+    single.replace(QStringLiteral("MM"), QStringLiteral("M")).replace(QStringLiteral("dd"), QStringLiteral("d"));
+    QStringList out{f, single};
+    QString twoDigit = f;
+    twoDigit.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    QString singleTwo = single;
+    singleTwo.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    out << twoDigit << singleTwo;
+    out.removeDuplicates();
+    return out;
+}
+
 std::optional<QString> toIsoDate(const QString &input)
 {
     const QString text = input.trimmed();
     if (text.isEmpty())
         return std::nullopt;
     static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QDate d;
     if (iso.match(text).hasMatch()) {
-        const QDate d = QDate::fromString(text, Qt::ISODate);
-        if (d.isValid())
-            return d.toString(Qt::ISODate);
-        return std::nullopt;
+        d = QDate::fromString(text, Qt::ISODate);
+    } else {
+        const QLocale loc;
+        for (const QString &f : dateInputFormats()) {
+            d = loc.toDate(text, f);
+            if (d.isValid()) {
+                // A two-digit year: 00-29 are the 2000s, 30-99 the 1900s.
+                if (!f.contains(QStringLiteral("yyyy")) && d.year() < 1930)
+                    d = d.addYears(100);
+                break;
+            }
+        }
     }
-    const QLocale loc;
-    QDate d = loc.toDate(text, shortDateFormat());
-    if (!d.isValid()) {
-        // A two-digit year typed in the locale's own short form: 00-29 are 2000s.
-        QString two = shortDateFormat();
-        two.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
-        d = loc.toDate(text, two);
-        if (d.isValid() && d.year() < 1930)
-            d = d.addYears(100);
-    }
-    if (!d.isValid())
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
         return std::nullopt;
     return d.toString(Qt::ISODate);
 }

@@ -17,8 +17,9 @@ inline const QString Quantity9 = QStringLiteral("###,###,##0;(###,###,##0)");
 inline const QString GeneralNumber = QStringLiteral("General Number");
 inline const QString Fixed = QStringLiteral("Fixed");
 
-// "Numeric" as a box sees it: spaces around, thousands separators, a sign or
-// parentheses for a negative. Empty text is not numeric.
+// "Numeric" as a box sees it: spaces around, thousands separators (only in
+// their places: "1,2,3" is not a number), a sign or parentheses for a
+// negative, an exponent. Empty text is not numeric.
 std::optional<double> toNumber(const QString &text);
 inline bool isNumeric(const QString &text) { return toNumber(text).has_value(); }
 std::optional<double> toNumber(const QVariant &value); // numbers, numeric text
@@ -26,12 +27,14 @@ bool isNumeric(const QVariant &value);
 double numberOrZero(const QVariant &value);
 
 // Format a number with one of the display formats (sections split by ';').
+// Rounds half away from zero on the value's 15-digit decimal form.
 QString formatNumber(double value, const QString &format);
 // Null shows as empty text; numbers by the format; anything else as its text.
 QString formatValue(const QVariant &value, const QString &format);
 
 // Whole-number conversion, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 std::optional<qint64> toWholeNumber(const QString &text);
+std::optional<qint64> toWholeNumber(double value);
 
 // Dates: the boxes show and take the locale's short date (always with a
 // four-digit year); the file holds ISO "YYYY-MM-DD".

@@ -1,5 +1,6 @@
 #include "pattern.h"
 
+#include <QList>
 #include <sqlite3.h>
 
 namespace qm::pattern {
@@ -39,6 +40,17 @@ bool isAscii(const unsigned char *s, int n)
 
 inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
+// Letters compared without case, also outside ASCII: composed alike (NFC),
+// folded, and the sharp s taken as "ss" as its capital form spells it. One
+// element per character, so that "?" stands for one character as the user
+// sees it.
+QList<uint> folded(const QString &text)
+{
+    QString s = text.normalized(QString::NormalizationForm_C).toCaseFolded();
+    s.replace(QChar(0x00DF), QStringLiteral("ss"));
+    return s.toUcs4();
+}
+
 void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -49,6 +61,10 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int pn = sqlite3_value_bytes(argv[0]);
     const auto *s = sqlite3_value_text(argv[1]);
     const int sn = sqlite3_value_bytes(argv[1]);
+    if (!p || !s) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
     if (pn == 1 && p[0] == '*') {
         sqlite3_result_int(ctx, 1);
         return;
@@ -67,16 +83,18 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 bool matches(const QString &pattern, const QString &value)
 {
-    const QString p = pattern.toCaseFolded();
-    const QString s = value.toCaseFolded();
+    if (value.isNull())
+        return false; // an empty (Null) field never matches
+    const QList<uint> p = folded(pattern);
+    const QList<uint> s = folded(value);
     return globMatch(p.constData(), p.constData() + p.size(), s.constData(), s.constData() + s.size(),
-                     [](QChar a, QChar b) { return a == b; });
+                     [](uint a, uint b) { return a == b; });
 }
 
 void registerFunctions(sqlite3 *db)
 {
-    sqlite3_create_function_v2(db, "qm_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               likeFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace qm::pattern

@@ -2,8 +2,6 @@
 #include "formats.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -13,39 +11,73 @@ struct Recordset::Keyset {
     QVector<qint64> ids;
     bool ascending = true; // ids in rowid order: positions found by binary search
     quint64 version = 1;
-    mutable QHash<qint64, int> index;
+    // For a set in another order: (id, position) sorted by id, built only when
+    // many look-ups meet one version of the set.
+    mutable std::vector<std::pair<qint64, int>> index;
     mutable quint64 indexVersion = 0;
+    mutable int scansThisVersion = 0;
     mutable QHash<qint64, QVector<QVariant>> cache; // page cache for lists
+    QVector<qint64> added;                          // rows added through this set
     static constexpr int PageSize = 64;
     static constexpr int CacheLimit = 4096;
+    static constexpr int SmallSet = 4096;
 
+    void buildIndex() const
+    {
+        index.clear();
+        index.reserve(size_t(ids.size()));
+        for (int i = 0; i < ids.size(); ++i)
+            index.emplace_back(ids[i], i);
+        std::sort(index.begin(), index.end());
+        indexVersion = version;
+    }
+    bool indexUsable() const { return indexVersion == version; }
+    int indexLookup(qint64 id) const
+    {
+        auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(id, -1));
+        return (it != index.end() && it->first == id) ? it->second : -1;
+    }
     int indexOf(qint64 id) const
     {
         if (ascending) {
             auto it = std::lower_bound(ids.begin(), ids.end(), id);
             return (it != ids.end() && *it == id) ? int(it - ids.begin()) : -1;
         }
-        if (indexVersion != version) {
-            index.clear();
-            index.reserve(ids.size());
-            for (int i = 0; i < ids.size(); ++i)
-                index.insert(ids[i], i);
-            indexVersion = version;
+        if (indexUsable())
+            return indexLookup(id);
+        if (ids.size() > SmallSet && ++scansThisVersion > 4) {
+            buildIndex();
+            return indexLookup(id);
         }
-        return index.value(id, -1);
+        const int p = int(ids.indexOf(id));
+        return p;
+    }
+    // The common cases first: the row is where it was, or one step away.
+    int indexNear(qint64 id, int hint) const
+    {
+        for (int p : {hint, hint - 1, hint + 1})
+            if (p >= 0 && p < ids.size() && ids[p] == id)
+                return p;
+        return indexOf(id);
+    }
+    void changed()
+    {
+        ++version;
+        scansThisVersion = 0;
     }
     void removeAt(int pos)
     {
         cache.remove(ids[pos]);
         ids.removeAt(pos);
-        ++version;
+        changed();
     }
     void append(qint64 id)
     {
         if (!ids.isEmpty() && id < ids.last())
             ascending = false;
         ids.append(id);
-        ++version;
+        added.append(id);
+        changed();
     }
 };
 
@@ -72,7 +104,19 @@ void bindRaw(sqlite3_stmt *st, int i, const QVariant &v)
         break;
     case QMetaType::Int:
     case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::QDate:
+        {
+            const QByteArray b = v.toDate().toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
         break;
     default: {
         const QByteArray b = v.toString().toUtf8();
@@ -81,10 +125,44 @@ void bindRaw(sqlite3_stmt *st, int i, const QVariant &v)
     }
 }
 
+// A value as the Qt driver gives it: text as QString, numbers as double or
+// qlonglong, Null as a null QString.
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// Resets a cached statement when its user is done, whatever happens.
+struct StatementUse {
+    sqlite3_stmt *st;
+    explicit StatementUse(sqlite3_stmt *s) : st(s) {}
+    ~StatementUse()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+};
+
 } // namespace
 
 std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const RecordSource &source)
 {
+    if (!db && !source.isEmpty())
+        throw DbError(ErrClosed, QStringLiteral("There is no open database for the record set."), QStringLiteral("open record set"));
     std::shared_ptr<Recordset> rs(new Recordset());
     rs->m_db = std::move(db);
     rs->m_source = source;
@@ -112,35 +190,48 @@ void Recordset::loadKeyset()
     if (!m_source.orderBy.isEmpty()) {
         const FieldDef *f = m_table->field(m_source.orderBy);
         if (!f)
-            throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy));
+            throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy),
+                          QStringLiteral("open record set"));
         sql += QStringLiteral(" ORDER BY ") + schema::quoteIdent(f->name) + QStringLiteral(", rowid");
         ascending = false;
-    } else {
-        sql += QStringLiteral(" ORDER BY rowid");
     }
+    // Without an order the rowids are read in whatever order is cheapest
+    // (often a small covering index rather than the table) and sorted here.
     sqlite3 *h = m_db->handle();
     sqlite3_stmt *st = nullptr;
     const QByteArray s8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr) != SQLITE_OK)
-        throw DbError(ErrEngine, QStringLiteral("The database reported an error: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))), QStringLiteral("open record set"));
+    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw m_db->engineError(rc, "open record set");
+    }
     for (int i = 0; i < values.size(); ++i)
         bindRaw(st, i + 1, values[i]);
     QVector<qint64> &ids = m_keys->ids;
     ids.clear();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        ids.append(sqlite3_column_int64(st, 0));
-    const int code = rc;
-    sqlite3_finalize(st);
-    if (code != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errstr(code));
-        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-            throw DbError(ErrLocked, QStringLiteral("The data is locked by another program of the suite; try again in a moment."));
-        throw DbError(ErrEngine, QStringLiteral("The database reported an error: %1").arg(msg), QStringLiteral("open record set"));
+    bool sorted = true;
+    qint64 last = std::numeric_limits<qint64>::min();
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(st, 0);
+        if (id < last)
+            sorted = false;
+        last = id;
+        ids.append(id);
     }
+    if (rc != SQLITE_DONE) {
+        const DbError e = m_db->engineError(rc, "open record set");
+        sqlite3_finalize(st);
+        ids.clear();
+        throw e;
+    }
+    sqlite3_finalize(st);
+    if (ascending && !sorted)
+        std::sort(ids.begin(), ids.end());
+    ids.squeeze();
     m_keys->ascending = ascending;
     m_keys->cache.clear();
-    ++m_keys->version;
+    m_keys->added.clear();
+    m_keys->changed();
 }
 
 std::shared_ptr<Recordset> Recordset::clone() const
@@ -150,6 +241,7 @@ std::shared_ptr<Recordset> Recordset::clone() const
     rs->m_source = m_source;
     rs->m_table = m_table;
     rs->m_keys = m_keys;
+    rs->m_closed = m_closed;
     rs->m_pos = -1;
     rs->m_posVersion = m_keys->version;
     return rs;
@@ -161,14 +253,24 @@ void Recordset::syncPosition() const
     if (m_posVersion == m_keys->version)
         return;
     m_posVersion = m_keys->version;
+    const int n = int(m_keys->ids.size());
     if (m_currentId != 0 && !m_currentDeleted) {
-        const int p = m_keys->indexOf(m_currentId);
+        const int p = m_keys->indexNear(m_currentId, m_pos);
         if (p >= 0) {
             m_pos = p;
             return;
         }
+        // Deleted through another cursor: no current record, and the next
+        // move goes on from where it stood.
+        m_currentDeleted = true;
+        m_current.clear();
+        if (m_keys->ascending)
+            m_pos = int(std::lower_bound(m_keys->ids.begin(), m_keys->ids.end(), m_currentId) - m_keys->ids.begin());
+        else
+            m_pos = std::clamp(m_pos, 0, n);
+        return;
     }
-    m_pos = std::clamp(m_pos, -1, int(m_keys->ids.size()));
+    m_pos = std::clamp(m_pos, -1, n);
 }
 
 bool Recordset::eof() const
@@ -186,7 +288,7 @@ bool Recordset::bof() const
 bool Recordset::hasCurrent() const
 {
     syncPosition();
-    return !m_currentDeleted && m_pos >= 0 && m_pos < m_keys->ids.size() && m_editMode != EditAdd;
+    return !m_currentDeleted && m_currentId != 0 && m_pos >= 0 && m_pos < m_keys->ids.size() && m_editMode != EditAdd;
 }
 
 int Recordset::recordCount() const { return int(m_keys->ids.size()); }
@@ -207,21 +309,29 @@ void Recordset::reposition()
 
 QVector<QVariant> Recordset::fetchRow(qint64 id) const
 {
-    QSqlQuery q = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                    .arg(columnList(*m_table), schema::quoteIdent(m_table->name)),
-                                "read record");
-    q.addBindValue(id);
-    m_db->exec(q, "read record");
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(columnList(*m_table), schema::quoteIdent(m_table->name))
+                               .toUtf8();
+    sqlite3_stmt *st = m_db->cachedStatement(sql, "read record");
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
     QVector<QVariant> row;
-    if (q.next()) {
-        row.reserve(int(m_table->fields.size()));
-        for (int i = 0; i < int(m_table->fields.size()); ++i)
-            row << q.value(i);
+    if (rc == SQLITE_ROW) {
+        const int n = int(m_table->fields.size());
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << columnValue(st, i);
+    } else if (rc != SQLITE_DONE) {
+        throw m_db->engineError(rc, "read record");
     }
     return row;
 }
 
-void Recordset::positionAt(int pos, int action, bool notify)
+// Moves to pos and reads the record there afresh. A row that another program
+// deleted since the set was opened leaves the set, and the move goes on to
+// its neighbour in the direction of the move.
+void Recordset::positionAt(int pos, int action, bool notify, Direction dir)
 {
     if (notify && action != 0)
         validate(action);
@@ -230,33 +340,49 @@ void Recordset::positionAt(int pos, int action, bool notify)
         m_buffer.clear();
     }
     syncPosition();
-    const int n = int(m_keys->ids.size());
-    m_pos = std::clamp(pos, -1, n);
-    m_posVersion = m_keys->version;
-    m_currentDeleted = false;
-    if (m_pos >= 0 && m_pos < n) {
+    m_pos = pos;
+    for (;;) {
+        const int n = int(m_keys->ids.size());
+        m_pos = std::clamp(m_pos, -1, n);
+        m_posVersion = m_keys->version;
+        m_currentDeleted = false;
+        if (m_pos < 0 || m_pos >= n) {
+            m_currentId = 0;
+            m_current.clear();
+            break;
+        }
         m_currentId = m_keys->ids[m_pos];
         m_current = fetchRow(m_currentId);
-        if (!m_current.isEmpty())
+        if (!m_current.isEmpty()) {
             m_keys->cache.insert(m_currentId, m_current);
-    } else {
-        m_currentId = 0;
-        m_current.clear();
+            break;
+        }
+        m_keys->removeAt(m_pos);
+        if (dir == Direction::Exact) {
+            m_posVersion = m_keys->version;
+            m_currentDeleted = true;
+            if (notify)
+                reposition();
+            throw DbError(ErrRecordDeleted, QStringLiteral("The record was deleted by another program."),
+                          QStringLiteral("move"));
+        }
+        if (dir == Direction::Backward)
+            --m_pos;
     }
     if (notify)
         reposition();
 }
 
-void Recordset::moveFirst() { positionAt(m_keys->ids.isEmpty() ? 0 : 0, ActionMoveFirst); }
+void Recordset::moveFirst() { positionAt(0, ActionMoveFirst); }
 
-void Recordset::moveLast() { positionAt(int(m_keys->ids.size()) - 1 < 0 ? 0 : int(m_keys->ids.size()) - 1, ActionMoveLast); }
+void Recordset::moveLast() { positionAt(std::max(0, int(m_keys->ids.size()) - 1), ActionMoveLast, true, Direction::Backward); }
 
 void Recordset::moveNext()
 {
     syncPosition();
     if (m_editMode == EditAdd)
         m_pos = m_posBeforeAdd;
-    int next = m_currentDeleted ? m_pos : m_pos + 1;
+    const int next = m_currentDeleted ? m_pos : m_pos + 1;
     positionAt(next, ActionMoveNext);
 }
 
@@ -265,19 +391,25 @@ void Recordset::movePrevious()
     syncPosition();
     if (m_editMode == EditAdd)
         m_pos = m_posBeforeAdd;
-    int prev = m_pos - 1;
-    positionAt(prev, ActionMovePrevious);
+    positionAt(m_pos - 1, ActionMovePrevious, true, Direction::Backward);
 }
 
 void Recordset::setAbsolutePosition(int pos)
 {
     if (pos < 0 || pos >= m_keys->ids.size())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("There is no record at position %1.").arg(pos + 1));
-    positionAt(pos, ActionBookmark);
+    positionAt(pos, ActionBookmark, true, Direction::Exact);
+}
+
+void Recordset::requireOpen(const char *where) const
+{
+    if (m_closed)
+        throw DbError(ErrClosed, QStringLiteral("The record set is closed."), QString::fromLatin1(where));
 }
 
 void Recordset::requireCurrent(const char *where) const
 {
+    requireOpen(where);
     if (!hasCurrent())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("There is no current record."), QString::fromLatin1(where));
 }
@@ -288,96 +420,150 @@ Bookmark Recordset::bookmark() const
     return m_currentId;
 }
 
-int Recordset::positionOf(Bookmark b) const { return b == 0 ? -1 : m_keys->indexOf(b); }
+int Recordset::positionOf(Bookmark b) const
+{
+    if (b == 0)
+        return -1;
+    syncPosition();
+    return m_keys->indexNear(b, m_pos);
+}
 
 void Recordset::setBookmark(Bookmark b)
 {
     const int p = positionOf(b);
     if (p < 0)
-        throw DbError(ErrRecordDeleted, QStringLiteral("The record is no longer in the list; it may have been deleted."));
-    positionAt(p, ActionBookmark);
+        throw DbError(ErrRecordDeleted, QStringLiteral("The record is no longer in the list; it may have been deleted."),
+                      QStringLiteral("bookmark"));
+    positionAt(p, ActionBookmark, true, Direction::Exact);
 }
 
 std::vector<qint64> Recordset::findMatches(const Condition &c) const
 {
     std::vector<qint64> out;
-    if (!m_table)
+    if (!m_table || m_closed || m_keys->ids.isEmpty())
         return out;
     QVariantList values;
-    QStringList where;
-    const QString own = m_source.where.sql(m_table->name, values);
-    if (!own.isEmpty())
-        where << own;
+    QString sql = QStringLiteral("SELECT rowid FROM ") + schema::quoteIdent(m_table->name);
     const QString cond = c.sql(m_table->name, values);
+    QStringList where;
     if (!cond.isEmpty())
         where << cond;
-    QString sql = QStringLiteral("SELECT rowid FROM ") + schema::quoteIdent(m_table->name);
+    // The set's own condition narrows the search (and lets it use an index);
+    // rows added through this set belong to it whatever that condition says.
+    const auto &added = m_keys->added;
+    if (added.size() <= 500) {
+        QVariantList own;
+        const QString ownSql = m_source.where.sql(m_table->name, own);
+        if (!ownSql.isEmpty()) {
+            if (added.isEmpty()) {
+                where << ownSql;
+            } else {
+                QStringList marks;
+                for (qint64 id : added) {
+                    marks << QStringLiteral("?");
+                    own << id;
+                }
+                where << QStringLiteral("(%1 OR rowid IN (%2))").arg(ownSql, marks.join(QLatin1Char(',')));
+            }
+            values << own;
+        }
+    }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QSqlQuery q = m_db->exec(sql, values, "find");
-    while (q.next())
-        out.push_back(q.value(0).toLongLong());
+    sqlite3 *h = m_db->handle();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray s8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw m_db->engineError(rc, "find");
+    }
+    for (int i = 0; i < values.size(); ++i)
+        bindRaw(st, i + 1, values[i]);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out.push_back(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE) {
+        const DbError e = m_db->engineError(rc, "find");
+        sqlite3_finalize(st);
+        throw e;
+    }
+    sqlite3_finalize(st);
     return out;
 }
 
-bool Recordset::findFirst(const Condition &c)
+// Positions in this set of the given rows (-1 for rows not in it).
+std::vector<int> Recordset::positionsOf(const std::vector<qint64> &ids) const
 {
-    int best = -1;
-    for (qint64 id : findMatches(c)) {
-        const int p = m_keys->indexOf(id);
-        if (p >= 0 && (best < 0 || p < best))
-            best = p;
+    std::vector<int> out;
+    out.reserve(ids.size());
+    const auto &k = *m_keys;
+    if (k.ascending || k.indexUsable() || ids.size() <= 2 || k.ids.size() <= Keyset::SmallSet) {
+        for (qint64 id : ids)
+            out.push_back(k.indexOf(id));
+        return out;
     }
-    m_noMatch = best < 0;
-    if (!m_noMatch)
-        positionAt(best, ActionFind);
-    return !m_noMatch;
+    if (ids.size() > 64) {
+        k.buildIndex();
+        for (qint64 id : ids)
+            out.push_back(k.indexLookup(id));
+        return out;
+    }
+    // A few matches in a large set in another order: one pass over the set.
+    QHash<qint64, int> wanted;
+    for (qint64 id : ids)
+        wanted.insert(id, -1);
+    for (int i = 0; i < k.ids.size(); ++i) {
+        auto it = wanted.find(k.ids[i]);
+        if (it != wanted.end())
+            *it = i;
+    }
+    for (qint64 id : ids)
+        out.push_back(wanted.value(id, -1));
+    return out;
 }
 
-bool Recordset::findLast(const Condition &c)
-{
-    int best = -1;
-    for (qint64 id : findMatches(c))
-        best = std::max(best, m_keys->indexOf(id));
-    m_noMatch = best < 0;
-    if (!m_noMatch)
-        positionAt(best, ActionFind);
-    return !m_noMatch;
-}
-
-bool Recordset::findNext(const Condition &c)
+bool Recordset::findBy(const Condition &c, int action)
 {
     syncPosition();
-    const int from = m_currentDeleted ? m_pos - 1 : m_pos;
+    const int from = m_pos;
+    const bool fromDeleted = m_currentDeleted;
     int best = -1;
-    for (qint64 id : findMatches(c)) {
-        const int p = m_keys->indexOf(id);
-        if (p > from && (best < 0 || p < best))
-            best = p;
-    }
-    m_noMatch = best < 0;
-    if (!m_noMatch)
-        positionAt(best, ActionFind);
-    return !m_noMatch;
-}
-
-bool Recordset::findPrevious(const Condition &c)
-{
-    syncPosition();
-    int best = -1;
-    for (qint64 id : findMatches(c)) {
-        const int p = m_keys->indexOf(id);
-        if (p >= 0 && p < m_pos)
+    for (int p : positionsOf(findMatches(c))) {
+        if (p < 0)
+            continue;
+        switch (action) {
+        case ActionMoveFirst:
+            if (best < 0 || p < best)
+                best = p;
+            break;
+        case ActionMoveLast:
             best = std::max(best, p);
+            break;
+        case ActionMoveNext:
+            // After a delete the record at m_pos is the one after the deleted one.
+            if ((fromDeleted ? p >= from : p > from) && (best < 0 || p < best))
+                best = p;
+            break;
+        case ActionMovePrevious:
+            if (p < from)
+                best = std::max(best, p);
+            break;
+        }
     }
     m_noMatch = best < 0;
     if (!m_noMatch)
-        positionAt(best, ActionFind);
+        positionAt(best, ActionFind, true, Direction::Exact);
     return !m_noMatch;
 }
+
+bool Recordset::findFirst(const Condition &c) { return findBy(c, ActionMoveFirst); }
+bool Recordset::findLast(const Condition &c) { return findBy(c, ActionMoveLast); }
+bool Recordset::findNext(const Condition &c) { return findBy(c, ActionMoveNext); }
+bool Recordset::findPrevious(const Condition &c) { return findBy(c, ActionMovePrevious); }
 
 void Recordset::addNew()
 {
+    requireOpen("add record");
     if (!m_table)
         throw DbError(ErrNoCurrentRecord, QStringLiteral("There is no record source to add to."));
     validate(ActionAddNew);
@@ -435,7 +621,8 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
         const QString s = v.toString();
         if (s.isEmpty())
             return QVariant();
-        if (f.width > 0 && s.size() > f.width)
+        // Width in characters as the engine counts them (code points).
+        if (f.width > 0 && s.size() > f.width && s.toUcs4().size() > f.width)
             throw DbError(ErrTooLong, QStringLiteral("The text '%1' is too long for the field %2, which holds at most %3 characters.")
                                           .arg(s, f.name)
                                           .arg(f.width));
@@ -450,8 +637,12 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
         return *n;
     }
     case FieldType::Date: {
-        if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(Qt::ISODate);
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            const QDate d = v.toDate();
+            if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
+                return d.toString(Qt::ISODate);
+            throw DbError(ErrConversion, QStringLiteral("The field %1 takes dates of the years 1 to 9999 only.").arg(f.name));
+        }
         const QString s = v.toString();
         if (s.trimmed().isEmpty())
             return QVariant();
@@ -467,61 +658,108 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
 
 void Recordset::update()
 {
+    requireOpen("update record");
     if (m_editMode == EditNone)
         throw DbError(ErrNotEditing, QStringLiteral("Update without AddNew or Edit."));
     if (m_listener)
         m_listener->recordsetWriteBound(*this);
+    if (m_editMode == EditNone) // the listener cancelled the edit
+        return;
     const auto &fields = m_table->fields;
+    const int n = int(fields.size());
     QVariantList values;
-    for (int i = 0; i < int(fields.size()); ++i)
+    for (int i = 0; i < n; ++i)
         values << convertForField(fields[i], m_buffer[i]);
     const QString table = schema::quoteIdent(m_table->name);
+    sqlite3 *h = m_db->handle();
     if (m_editMode == EditAdd) {
-        QStringList cols, marks;
-        for (const auto &f : fields) {
-            cols << schema::quoteIdent(f.name);
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
             marks << QStringLiteral("?");
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columnList(*m_table), marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        sqlite3_stmt *st = m_db->cachedStatement(sql, "add record");
+        qint64 id = 0;
+        {
+            StatementUse use(st);
+            for (int i = 0; i < n; ++i)
+                bindRaw(st, i + 1, values[i]);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE)
+                throw m_db->engineError(rc, "add record");
+            id = sqlite3_last_insert_rowid(h);
         }
-        QSqlQuery q = m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                 values, "add record");
-        const qint64 id = q.lastInsertId().toLongLong();
+        const bool hadCurrent = m_currentId != 0 && !m_currentDeleted && m_posBeforeAdd >= 0 &&
+                                m_posBeforeAdd < m_keys->ids.size();
         m_keys->append(id);
         m_lastModified = id;
         m_editMode = EditNone;
         m_buffer.clear();
-        // The record that was current before AddNew stays current.
-        syncPosition();
-        m_pos = m_posBeforeAdd;
-        m_posVersion = m_keys->version;
+        if (hadCurrent) {
+            // The record that was current before AddNew stays current.
+            m_pos = m_keys->indexNear(m_currentId, m_posBeforeAdd);
+            m_posVersion = m_keys->version;
+        } else if (!m_currentDeleted) {
+            // There was none: the new record becomes current, so that the
+            // cursor never points at a row it has not read.
+            positionAt(int(m_keys->ids.size()) - 1, 0, false, Direction::Exact);
+        } else {
+            m_posVersion = m_keys->version;
+        }
         if (m_listener)
             m_listener->recordsetRowsChanged();
         return;
     }
-    // Refuse a lost update: the row must still hold what was read.
+    // Refuse a lost update: the row must still hold what was read (compared
+    // exactly, so a change of letter case by another program counts too).
     QStringList sets, checks;
-    QVariantList all = values;
-    for (const auto &f : fields)
-        sets << schema::quoteIdent(f.name) + QStringLiteral(" = ?");
-    all << m_currentId;
-    for (int i = 0; i < int(fields.size()); ++i) {
-        checks << schema::quoteIdent(fields[i].name) + QStringLiteral(" IS ?");
-        all << (i < m_current.size() ? m_current[i] : QVariant());
+    for (int i = 0; i < n; ++i) {
+        const QString q = schema::quoteIdent(fields[i].name);
+        sets << q + QStringLiteral(" = ?");
+        checks << q + (fields[i].type == FieldType::Number ? QStringLiteral(" IS ?") : QStringLiteral(" IS ? COLLATE BINARY"));
     }
-    QSqlQuery q = m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
-                                 .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND "))),
-                             all, "update record");
-    if (q.numRowsAffected() != 1) {
+    const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
+                               .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")))
+                               .toUtf8();
+    sqlite3_stmt *st = m_db->cachedStatement(sql, "update record");
+    int changes = 0;
+    {
+        StatementUse use(st);
+        int b = 1;
+        for (int i = 0; i < n; ++i)
+            bindRaw(st, b++, values[i]);
+        sqlite3_bind_int64(st, b++, m_currentId);
+        for (int i = 0; i < n; ++i)
+            bindRaw(st, b++, i < m_current.size() ? m_current[i] : QVariant());
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            throw m_db->engineError(rc, "update record");
+        changes = sqlite3_changes(h);
+    }
+    if (changes != 1) {
         m_editMode = EditNone;
         m_buffer.clear();
         const QVector<QVariant> now = fetchRow(m_currentId);
-        if (now.isEmpty())
+        if (now.isEmpty()) {
+            syncPosition();
+            const int p = m_keys->indexNear(m_currentId, m_pos);
+            if (p >= 0)
+                m_keys->removeAt(p);
+            m_posVersion = m_keys->version;
+            m_currentDeleted = true;
+            m_current.clear();
+            if (m_listener)
+                m_listener->recordsetRowsChanged();
             throw DbError(ErrRecordDeleted, QStringLiteral("The record was deleted by another program since it was read; "
-                                                           "the change was not stored."));
+                                                           "the change was not stored."),
+                          QStringLiteral("update record"));
+        }
         m_current = now;
         m_keys->cache.insert(m_currentId, now);
         throw DbError(ErrWriteConflict, QStringLiteral("The record was changed by another program since it was read; "
-                                                       "the change was not stored. The record now shows the other change."));
+                                                       "the change was not stored. The record now shows the other change."),
+                      QStringLiteral("update record"));
     }
     m_current = fetchRow(m_currentId);
     m_keys->cache.insert(m_currentId, m_current);
@@ -539,17 +777,31 @@ void Recordset::cancelUpdate()
     m_buffer.clear();
     if (wasAdd) {
         syncPosition();
-        m_pos = m_posBeforeAdd;
+        if (m_currentId != 0 && !m_currentDeleted)
+            m_pos = m_keys->indexNear(m_currentId, m_posBeforeAdd);
+        else
+            m_pos = std::clamp(m_posBeforeAdd, -1, int(m_keys->ids.size()));
+        m_posVersion = m_keys->version;
         reposition();
     }
 }
 
 void Recordset::deleteRecord()
 {
-    requireCurrent("delete");
+    requireCurrent("delete record");
     validate(ActionDelete);
-    m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quoteIdent(m_table->name)),
-               {m_currentId}, "delete record");
+    requireCurrent("delete record"); // the listener may have moved
+    const QByteArray sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quoteIdent(m_table->name)).toUtf8();
+    sqlite3_stmt *st = m_db->cachedStatement(sql, "delete record");
+    {
+        StatementUse use(st);
+        sqlite3_bind_int64(st, 1, m_currentId);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            throw m_db->engineError(rc, "delete record");
+    }
+    m_editMode = EditNone;
+    m_buffer.clear();
     syncPosition();
     m_keys->removeAt(m_pos);
     m_posVersion = m_keys->version;
@@ -563,9 +815,12 @@ void Recordset::close()
 {
     m_closed = true;
     m_editMode = EditNone;
+    m_buffer.clear();
     m_keys = std::make_shared<Keyset>();
+    m_posVersion = m_keys->version;
     m_pos = 0;
     m_currentId = 0;
+    m_currentDeleted = false;
     m_current.clear();
 }
 
@@ -588,30 +843,36 @@ void Recordset::fetchPage(int pos) const
     if (k.cache.size() > Keyset::CacheLimit)
         k.cache.clear();
     const int end = std::min(int(k.ids.size()), pos + Keyset::PageSize);
-    QStringList marks;
-    QVariantList ids;
-    for (int i = pos; i < end; ++i) {
-        if (k.cache.contains(k.ids[i]))
-            continue;
-        marks << QStringLiteral("?");
-        ids << k.ids[i];
-    }
-    if (ids.isEmpty())
+    std::vector<qint64> want;
+    for (int i = pos; i < end; ++i)
+        if (!k.cache.contains(k.ids[i]))
+            want.push_back(k.ids[i]);
+    if (want.empty())
         return;
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                 .arg(columnList(*m_table), schema::quoteIdent(m_table->name), marks.join(QLatin1Char(','))),
-                             ids, "read records");
+    QStringList marks;
+    for (int i = 0; i < Keyset::PageSize; ++i)
+        marks << QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                               .arg(columnList(*m_table), schema::quoteIdent(m_table->name), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    sqlite3_stmt *st = m_db->cachedStatement(sql, "read records");
+    StatementUse use(st);
+    for (int i = 0; i < int(want.size()); ++i)
+        sqlite3_bind_int64(st, i + 1, want[i]); // the unused places stay Null
     const int n = int(m_table->fields.size());
-    while (q.next()) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVector<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row << q.value(i + 1);
-        k.cache.insert(q.value(0).toLongLong(), row);
+            row << columnValue(st, i + 1);
+        k.cache.insert(sqlite3_column_int64(st, 0), row);
     }
-    for (const QVariant &id : ids) // rows gone since the set was opened
-        if (!k.cache.contains(id.toLongLong()))
-            k.cache.insert(id.toLongLong(), {});
+    if (rc != SQLITE_DONE)
+        throw m_db->engineError(rc, "read records");
+    for (qint64 id : want) // rows gone since the set was opened
+        if (!k.cache.contains(id))
+            k.cache.insert(id, {});
 }
 
 QVector<QVariant> Recordset::rowAt(int pos) const

@@ -47,7 +47,7 @@ class Recordset {
 public:
     enum EditMode { EditNone, EditInProgress, EditAdd };
 
-    // An empty source gives an empty set.
+    // An empty source gives an empty set (also without a database).
     static std::shared_ptr<Recordset> open(std::shared_ptr<Database> db, const RecordSource &source);
     ~Recordset();
 
@@ -60,6 +60,9 @@ public:
     bool eof() const;
     bool bof() const;
     bool hasCurrent() const;
+    // Moves read the record afresh; a row another program deleted since the
+    // set was opened leaves the set and the move goes on past it. A move
+    // beyond either end stays at EOF or BOF.
     void moveFirst();
     void moveNext();
     void movePrevious();
@@ -73,12 +76,23 @@ public:
     Bookmark lastModified() const { return m_lastModified; }
     int positionOf(Bookmark b) const; // -1 when not in the set
 
+    // Finds in the set's order; without a match the current record stays and
+    // noMatch() is true.
     bool findFirst(const Condition &c);
     bool findNext(const Condition &c);
     bool findLast(const Condition &c);
     bool findPrevious(const Condition &c);
     bool noMatch() const { return m_noMatch; }
+    bool isClosed() const { return m_closed; }
 
+    // After AddNew and Update the record current before AddNew stays current
+    // (when there was none, the new record becomes current) and
+    // lastModified() is the new record. Update of an edited record is refused
+    // with ErrWriteConflict / ErrRecordDeleted when another program changed
+    // or deleted the row since it was read. After deleteRecord() there is no
+    // current record: moveNext() goes to the record after the deleted one,
+    // movePrevious() to the one before. After close() every change throws
+    // ErrClosed; moves and reads find an empty set.
     void addNew();
     void edit();
     void setValue(const QString &field, const QVariant &value);
@@ -101,17 +115,21 @@ public:
 
 private:
     struct Keyset;
+    enum class Direction { Forward, Backward, Exact };
     Recordset() = default;
     void loadKeyset();
     void syncPosition() const;
-    void positionAt(int pos, int action, bool notify = true);
+    void positionAt(int pos, int action, bool notify = true, Direction dir = Direction::Forward);
     QVector<QVariant> fetchRow(qint64 id) const;
     void fetchPage(int pos) const;
     void validate(int action);
     void reposition();
     QVariant convertForField(const FieldDef &f, const QVariant &v) const;
     std::vector<qint64> findMatches(const Condition &c) const;
+    std::vector<int> positionsOf(const std::vector<qint64> &ids) const;
+    bool findBy(const Condition &c, int action);
     void requireCurrent(const char *where) const;
+    void requireOpen(const char *where) const;
 
     std::shared_ptr<Database> m_db;
     RecordSource m_source;
@@ -122,8 +140,8 @@ private:
     mutable int m_pos = -1; // -1 BOF, size EOF
     mutable quint64 m_posVersion = 0;
     qint64 m_currentId = 0;
-    bool m_currentDeleted = false;
-    QVector<QVariant> m_current; // values as read when the record became current
+    mutable bool m_currentDeleted = false; // deleted here or through another cursor
+    mutable QVector<QVariant> m_current;   // values as read when the record became current
 
     EditMode m_editMode = EditNone;
     QVector<QVariant> m_buffer;

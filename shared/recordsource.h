@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 namespace qm {
 
@@ -20,6 +21,10 @@ struct Condition {
     bool isNull() const { return op == None; }
     // e.g. vendorname like 'o''neil*'  or  orderno = '100'
     QString text() const;
+    // The other way round, for a condition kept as text: a field name, "=" or
+    // "like" (any case), and a single-quoted literal with doubled quotes, a
+    // number, or Null. Nothing else is accepted.
+    static std::optional<Condition> parse(const QString &text);
     // SQL for one table: appends its bound values. Field names are checked
     // against the table's description.
     QString sql(const QString &table, QVariantList &values) const;

@@ -125,22 +125,31 @@ std::vector<TableDef> makeTables()
     return t;
 }
 
-QString columnDefinition(const FieldDef &f)
+// Each check is named "TABLE.FIELD" (and the width check of a text field
+// "TABLE.FIELD:width"), so that a refused value can be told to the user by
+// its field.
+QString columnDefinition(const TableDef &t, const FieldDef &f)
 {
     const QString q = quoteIdent(f.name);
+    const QString named = QStringLiteral("CONSTRAINT %1 CHECK").arg(quoteIdent(t.name + QLatin1Char('.') + f.name));
     switch (f.type) {
     case F::Text: {
-        QString check = QStringLiteral("typeof(%1) = 'text'").arg(q);
+        QString def = QStringLiteral("%1 TEXT COLLATE NOCASE %2 (%1 IS NULL OR typeof(%1) = 'text')").arg(q, named);
         if (f.width > 0)
-            check += QStringLiteral(" AND length(%1) <= %2").arg(q).arg(f.width);
-        return QStringLiteral("%1 TEXT COLLATE NOCASE CHECK (%1 IS NULL OR (%2))").arg(q, check);
+            def += QStringLiteral(" CONSTRAINT %1 CHECK (%2 IS NULL OR length(%2) <= %3)")
+                       .arg(quoteIdent(t.name + QLatin1Char('.') + f.name + QStringLiteral(":width")), q)
+                       .arg(f.width);
+        return def;
     }
     case F::Number:
-        return QStringLiteral("%1 REAL CHECK (%1 IS NULL OR typeof(%1) IN ('real', 'integer'))").arg(q);
+        return QStringLiteral("%1 REAL %2 (%1 IS NULL OR typeof(%1) IN ('real', 'integer'))").arg(q, named);
     case F::Date:
-        return QStringLiteral("%1 TEXT CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
-                              "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(%1) IS %1))")
-            .arg(q);
+        // date(julianday(x)) gives x back only for a real calendar day: SQLite's
+        // date() alone lets a 30 February through.
+        return QStringLiteral("%1 TEXT %2 (%1 IS NULL OR (typeof(%1) = 'text' AND "
+                              "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND "
+                              "%1 >= '0001-01-01' AND date(julianday(%1)) IS %1))")
+            .arg(q, named);
     }
     return {};
 }
@@ -168,6 +177,24 @@ const TableDef &table(const QString &name)
     throw DbError(ErrUnknownField, QStringLiteral("The database has no table named '%1'.").arg(name));
 }
 
+const FieldDef *fieldOfConstraint(const QString &constraint, const TableDef **tableOut, bool *isWidth)
+{
+    QString name = constraint.trimmed();
+    const bool width = name.endsWith(QStringLiteral(":width"));
+    if (width)
+        name.chop(6);
+    if (isWidth)
+        *isWidth = width;
+    const int dot = int(name.indexOf(QLatin1Char('.')));
+    if (dot <= 0)
+        return nullptr;
+    const TableDef *t = findTable(name.left(dot));
+    const FieldDef *f = t ? t->field(name.mid(dot + 1)) : nullptr;
+    if (f && tableOut)
+        *tableOut = t;
+    return f;
+}
+
 QString quoteIdent(const QString &name)
 {
     QString s = name;
@@ -181,7 +208,7 @@ QStringList createStatements()
     for (const auto &t : tables()) {
         QStringList cols;
         for (const auto &f : t.fields) {
-            cols << columnDefinition(f);
+            cols << columnDefinition(t, f);
         }
         out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(quoteIdent(t.name), cols.join(QStringLiteral(",\n  ")));
         // A named unique index rather than a column constraint, so that a repair

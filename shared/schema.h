@@ -33,6 +33,10 @@ const std::vector<TableDef> &tables();
 const TableDef *findTable(const QString &name); // case-insensitive
 const TableDef &table(const QString &name);     // throws DbError when unknown
 QString quoteIdent(const QString &name);
+// The field behind an engine message's "TABLE.FIELD" (a check or a unique
+// key) or "TABLE.FIELD:width" (the width check of a text field); null when
+// the name is not one of ours.
+const FieldDef *fieldOfConstraint(const QString &constraint, const TableDef **table = nullptr, bool *isWidth = nullptr);
 QStringList createStatements();
 } // namespace schema
 

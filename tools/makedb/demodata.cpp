@@ -2,10 +2,13 @@
 #include "database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
+#include <algorithm>
+#include <cmath>
 #include <sqlite3.h>
 #include <vector>
 
@@ -100,14 +103,73 @@ void insert(Database &db, const QString &sql, const QVariantList &v) { db.exec(s
 
 QVariant orNull(const char *s) { return (s && *s) ? text(s) : QVariant(); }
 
+double cents(double v) { return std::round(v * 100.0) / 100.0; }
+
+// A price ending in 9 cents at or just above the suggested price.
+double sellPriceOf(const Item &i)
+{
+    const double suggested = i.cost / (1.0 - i.markup);
+    return cents(std::ceil(suggested * 10.0 - 1e-9) / 10.0 - 0.01);
+}
+
+struct Event {
+    int day;
+    bool purchase;
+    int number;
+    const char *type;
+    int vendor = 0; // purchase orders: index into kVendors
+};
+
 } // namespace
+
+void postStock(Database &db)
+{
+    // The inventory update's computation: every item from zero, all purchase
+    // orders (type PO) first, then all invoiced sales (type IV) at the
+    // average cost the purchases left.
+    struct Stock {
+        double qty = 0, value = 0, cost = 0;
+    };
+    QHash<QString, Stock> stock;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ITEMCODE FROM INVENT"), {}, "post stock");
+        while (q.next())
+            stock.insert(q.value(0).toString().toUpper(), Stock{});
+    }
+    auto lines = [&](const char *hdr, const char *det, const char *type, bool purchase) {
+        const QString sql = QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM %1 h JOIN %2 d ON d.ORDERNO = h.ORDERNO "
+                                           "WHERE h.ORDERTYPE = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
+                                .arg(QString::fromLatin1(hdr), QString::fromLatin1(det));
+        QSqlQuery q = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
+        while (q.next()) {
+            auto it = stock.find(q.value(0).toString().toUpper());
+            if (it == stock.end())
+                continue;
+            const double qty = q.value(1).toDouble();
+            if (purchase) {
+                it->value += q.value(2).toDouble();
+                it->qty += qty;
+                it->cost = (it->value != 0 && it->qty != 0) ? it->value / it->qty : 0;
+            } else {
+                it->qty -= qty;
+                it->value -= qty * it->cost;
+            }
+        }
+    };
+    lines("POHDR", "PODET", "PO", true);
+    lines("QTHDR", "QTDET", "IV", false);
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
+        db.exec(QStringLiteral("UPDATE INVENT SET INVENTQTY = ?, INVENTVALUE = ?, INVENTCOST = ? WHERE ITEMCODE = ?"),
+                {it->qty, it->value, it->cost, it.key()}, "post stock");
+}
 
 void fillDemo(Database &db)
 {
     Database::Transaction tx(db);
+    const double rate = 0.07;
     insert(db, QStringLiteral("INSERT INTO Company (CompanyName, Address, City, ST, ZipCode, Phone, Fax, SalesTax) VALUES (?,?,?,?,?,?,?,?)"),
            {text("Three Rivers Trading Co"), text("1450 Liberty Ave"), text("Pittsburgh"), text("PA"), text("15222"),
-            text("412-555-0100"), text("412-555-0101"), 0.07});
+            text("412-555-0100"), text("412-555-0101"), rate});
     for (const char *c : {"Hardware", "Fasteners", "Electrical", "Plumbing", "Paint", "Garden", "Safety", "Adhesives"})
         insert(db, QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES (?)"), {text(c)});
     for (const auto &v : kVendors)
@@ -117,7 +179,7 @@ void fillDemo(Database &db)
         insert(db, QStringLiteral("INSERT INTO CUSTOMER VALUES (?,?,?,?,?,?,?,?,?)"),
                {text(c.code), text(c.name), text(c.address), text(c.city), text(c.st), text(c.zip), orNull(c.phone), orNull(c.fax), orNull(c.contact)});
     for (const auto &i : kItems) {
-        const double sell = double(qRound(i.cost / (1.0 - i.markup) * 100.0 + 49)) / 100.0 - 0.01; // a .x9 price
+        const double sell = sellPriceOf(i);
         const double suggested = i.cost / (1.0 - i.markup);
         const double profit = sell - i.cost;
         insert(db, QStringLiteral("INSERT INTO INVENT VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -125,151 +187,215 @@ void fillDemo(Database &db)
                 profit / sell, text(i.cat), text(i.vendor), 0.0, 0.0, 0.0});
     }
 
-    // Orders over the last months, with lines whose stored totals follow the
-    // order totals rules.
+    // Orders over the last months in the order of their dates, with lines
+    // whose stored totals follow the order totals rules. Invoiced sales take
+    // only what the purchase orders before them brought in, so the stock the
+    // inventory update computes never goes below zero.
     QRandomGenerator rng(1996);
     const int nItems = int(std::size(kItems));
     const QDate base = QDate::currentDate().addDays(-150);
-    auto makeOrder = [&](bool purchase, int number, const char *type, int dayOffset) {
+    std::vector<double> onHand(size_t(nItems), 0.0);
+    auto makeOrder = [&](const Event &ev) {
+        const bool purchase = ev.purchase;
+        const bool invoiced = !purchase && qstrcmp(ev.type, "IV") == 0;
         const QString hdr = purchase ? QStringLiteral("POHDR") : QStringLiteral("QTHDR");
         const QString det = purchase ? QStringLiteral("PODET") : QStringLiteral("QTDET");
-        const QString orderNo = QString::number(number);
+        const QString orderNo = QString::number(ev.number);
         const auto &cust = kCustomers[rng.bounded(int(std::size(kCustomers)))];
-        const Party &party = purchase ? kVendors[rng.bounded(int(std::size(kVendors)))] : cust;
+        const Party &party = purchase ? kVendors[ev.vendor] : cust;
         const auto &shipTo = purchase ? kCustomers[10] : cust;
-        const double rate = 0.07;
+        // A purchase order buys the vendor's own items; a sale any items.
+        std::vector<int> candidates;
+        if (purchase) {
+            for (int i = 0; i < nItems; ++i)
+                if (qstrcmp(kItems[i].vendor, party.code) == 0)
+                    candidates.push_back(i);
+        }
         double total = 0, taxable = 0;
-        const int lines = 2 + rng.bounded(4);
-        for (int l = 0; l < lines; ++l) {
-            const Item &it = kItems[rng.bounded(nItems)];
-            const double qty = purchase ? 10 * (1 + rng.bounded(10)) : 1 + rng.bounded(12);
-            const double sell = double(qRound(it.cost / (1.0 - it.markup) * 100.0 + 49)) / 100.0 - 0.01;
-            const double price = purchase ? it.cost : sell;
+        const int wanted = purchase ? int(candidates.size()) : 2 + rng.bounded(4);
+        int lineNo = 0;
+        for (int l = 0; l < wanted; ++l) {
+            int item = purchase ? candidates[size_t(l)] : rng.bounded(nItems);
+            double qty = purchase ? 10 * (1 + rng.bounded(10)) : 1 + rng.bounded(12);
+            if (invoiced) {
+                // An item in stock, at most what is there.
+                int tries = 0;
+                while (onHand[size_t(item)] < 1 && tries++ < nItems)
+                    item = (item + 1) % nItems;
+                if (onHand[size_t(item)] < 1)
+                    break;
+                qty = std::min(qty, std::floor(onHand[size_t(item)]));
+                onHand[size_t(item)] -= qty;
+            } else if (purchase && qstrcmp(ev.type, "PO") == 0) {
+                onHand[size_t(item)] += qty;
+            }
+            const Item &it = kItems[item];
+            const double price = purchase ? it.cost : sellPriceOf(it);
             const double amt = qty * price;
             const bool tax = !purchase && (l % 3 != 2);
             total += amt;
             if (tax)
                 taxable += amt;
+            lineNo += 10;
             insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?)").arg(det),
-                   {orderNo, double((l + 1) * 10), text(it.code), qty, text(it.unit), text(it.desc1), text(it.desc2), price, amt,
+                   {orderNo, double(lineNo), text(it.code), qty, text(it.unit), text(it.desc1), text(it.desc2), price, amt,
                     tax ? QVariant(QStringLiteral("T")) : QVariant()});
         }
         const double misc = rng.bounded(3) == 0 ? 5.0 : 0.0;
         const double ship = purchase ? 25.0 : (rng.bounded(2) ? 12.5 : 0.0);
         insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)").arg(hdr),
-               {orderNo, base.addDays(dayOffset).toString(Qt::ISODate), text(type), text(party.code), text(party.name),
+               {orderNo, base.addDays(ev.day).toString(Qt::ISODate), text(ev.type), text(party.code), text(party.name),
                 text(shipTo.code), text(shipTo.name), text(purchase ? "Truck" : "UPS Ground"), text("Net 30"),
                 orNull(party.contact), QVariant(), total, taxable, taxable * rate, rate, misc, ship});
     };
-    int po = 1001;
-    for (int i = 0; i < 14; ++i)
-        makeOrder(true, po++, i % 4 == 3 ? "RQ" : "PO", i * 10);
-    int so = 5001;
+    std::vector<Event> events;
+    // One purchase order to each vendor, and three requests for quote.
+    const int nVendors = int(std::size(kVendors));
+    for (int i = 0, po = 0; i < nVendors + 3; ++i) {
+        const bool rq = i % 5 == 3;
+        events.push_back({i * 9, true, 1001 + i, rq ? "RQ" : "PO", rq ? int(rng.bounded(nVendors)) : po++});
+    }
     for (int i = 0; i < 18; ++i)
-        makeOrder(false, so++, i % 3 == 0 ? "QT" : "IV", 20 + i * 7);
+        events.push_back({20 + i * 7, false, 5001 + i, i % 3 == 0 ? "QT" : "IV"});
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.day < b.day; });
+    for (const Event &ev : events)
+        makeOrder(ev);
+    postStock(db);
     tx.commit();
 }
 
 void fillSynthetic(Database &db, const Size &size)
 {
+    if (size.items < 0 || size.parties < 0 || size.orders < 0 || size.sales < 0 || size.lines < 0)
+        throw DbError(ErrConversion, QStringLiteral("The sizes of the synthetic data set cannot be negative."));
+    // Codes are "I", "V", "C" and a number, order numbers a number: they must
+    // fit their fields.
+    if (size.orders > 9999999 || size.sales > 9999999)
+        throw DbError(ErrTooLong, QStringLiteral("At most 9,999,999 orders fit the seven characters of an order number."));
+    if (size.parties > 9999999 || size.items > 999999999)
+        throw DbError(ErrTooLong, QStringLiteral("Too many vendors, customers or items for the width of their codes."));
     sqlite3 *h = db.handle();
-    auto run = [&](const char *sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); };
-    auto prep = [&](const char *sql) {
+    std::vector<sqlite3_stmt *> statements;
+    auto finalizeAll = [&] {
+        for (sqlite3_stmt *st : statements)
+            sqlite3_finalize(st);
+        statements.clear();
+    };
+    auto run = [&](const char *sql) {
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw db.engineError(rc, "makedb");
+    };
+    auto prep = [&](const QByteArray &sql) {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        const int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw db.engineError(rc, "makedb");
+        }
+        statements.push_back(st);
         return st;
     };
     auto bindText = [](sqlite3_stmt *st, int i, const QByteArray &b) {
         sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     };
-    auto step = [](sqlite3_stmt *st) {
-        sqlite3_step(st);
+    auto step = [&](sqlite3_stmt *st) {
+        const int rc = sqlite3_step(st);
         sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            throw db.engineError(rc, "makedb");
     };
     QRandomGenerator rng(42);
     run("BEGIN");
-    sqlite3_stmt *inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SELLPRICE, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) VALUES (?,?,?,?,?,?,?,?,?,0,0,0)");
-    for (int i = 0; i < size.items; ++i) {
-        const double cost = 1 + rng.bounded(10000) / 100.0;
-        bindText(inv, 1, QByteArray("I") + QByteArray::number(i));
-        bindText(inv, 2, QByteArray("Synthetic item ") + QByteArray::number(i));
-        bindText(inv, 3, QByteArray("Batch ") + QByteArray::number(i % 97));
-        bindText(inv, 4, QByteArray("EA"));
-        sqlite3_bind_double(inv, 5, cost);
-        sqlite3_bind_double(inv, 6, 0.3);
-        sqlite3_bind_double(inv, 7, cost * 1.5);
-        bindText(inv, 8, QByteArray("Cat") + QByteArray::number(i % 8));
-        bindText(inv, 9, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
-        step(inv);
-    }
-    sqlite3_finalize(inv);
-    for (const char *table : {"VENDOR", "CUSTOMER"}) {
-        const QByteArray sql = QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)";
-        sqlite3_stmt *st = prep(sql.constData());
-        const QByteArray prefix = table[0] == 'V' ? "V" : "C";
-        for (int i = 0; i < size.parties; ++i) {
-            bindText(st, 1, prefix + QByteArray::number(i));
-            bindText(st, 2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
-            bindText(st, 3, QByteArray::number(100 + i % 9000) + " Main St");
-            bindText(st, 4, QByteArray("City ") + QByteArray::number(i % 300));
-            bindText(st, 5, QByteArray("PA"));
-            bindText(st, 6, QByteArray::number(15000 + i % 900));
-            bindText(st, 7, QByteArray("412-555-") + QByteArray::number(1000 + i % 9000));
-            sqlite3_bind_null(st, 8);
-            bindText(st, 9, QByteArray("Contact ") + QByteArray::number(i));
-            step(st);
+    try {
+        sqlite3_stmt *inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
+                                 "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)");
+        for (int i = 0; i < size.items; ++i) {
+            const double cost = 1 + rng.bounded(10000) / 100.0;
+            const double markup = 0.3;
+            const double sell = cents(cost * 1.5);
+            bindText(inv, 1, QByteArray("I") + QByteArray::number(i));
+            bindText(inv, 2, QByteArray("Synthetic item ") + QByteArray::number(i));
+            bindText(inv, 3, QByteArray("Batch ") + QByteArray::number(i % 97));
+            bindText(inv, 4, QByteArray("EA"));
+            sqlite3_bind_double(inv, 5, cost);
+            sqlite3_bind_double(inv, 6, markup);
+            sqlite3_bind_double(inv, 7, cost / (1 - markup));
+            sqlite3_bind_double(inv, 8, sell);
+            sqlite3_bind_double(inv, 9, sell - cost);
+            sqlite3_bind_double(inv, 10, (sell - cost) / sell);
+            bindText(inv, 11, QByteArray("Cat") + QByteArray::number(i % 8));
+            bindText(inv, 12, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
+            step(inv);
         }
-        sqlite3_finalize(st);
-    }
-    const QDate base(2020, 1, 1);
-    auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
-        const QByteArray hs = QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)";
-        const QByteArray ds = QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)";
-        sqlite3_stmt *h1 = prep(hs.constData());
-        sqlite3_stmt *d1 = prep(ds.constData());
-        for (int o = 0; o < count; ++o) {
-            const QByteArray no = QByteArray::number(o + 1);
-            double total = 0, taxable = 0;
-            for (int l = 0; l < size.lines; ++l) {
-                const int item = size.items > 0 ? int(rng.bounded(size.items)) : 0;
-                const double qty = 1 + rng.bounded(20);
-                const double price = 1 + rng.bounded(5000) / 100.0;
-                const bool tax = (l % 2) == 0;
-                bindText(d1, 1, no);
-                sqlite3_bind_double(d1, 2, (l + 1) * 10);
-                bindText(d1, 3, QByteArray("I") + QByteArray::number(item));
-                sqlite3_bind_double(d1, 4, qty);
-                bindText(d1, 5, QByteArray("Synthetic item ") + QByteArray::number(item));
-                sqlite3_bind_double(d1, 6, price);
-                sqlite3_bind_double(d1, 7, qty * price);
-                if (tax)
-                    bindText(d1, 8, QByteArray("T"));
-                else
-                    sqlite3_bind_null(d1, 8);
-                step(d1);
-                total += qty * price;
-                if (tax)
-                    taxable += qty * price;
+        for (const char *table : {"VENDOR", "CUSTOMER"}) {
+            sqlite3_stmt *st = prep(QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)");
+            const QByteArray prefix = table[0] == 'V' ? "V" : "C";
+            for (int i = 0; i < size.parties; ++i) {
+                bindText(st, 1, prefix + QByteArray::number(i));
+                bindText(st, 2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
+                bindText(st, 3, QByteArray::number(100 + i % 9000) + " Main St");
+                bindText(st, 4, QByteArray("City ") + QByteArray::number(i % 300));
+                bindText(st, 5, QByteArray("PA"));
+                bindText(st, 6, QByteArray::number(15000 + i % 900));
+                bindText(st, 7, QByteArray("412-555-") + QByteArray::number(1000 + i % 9000));
+                sqlite3_bind_null(st, 8);
+                bindText(st, 9, QByteArray("Contact ") + QByteArray::number(i));
+                step(st);
             }
-            const int party = size.parties > 0 ? int(rng.bounded(size.parties)) : 0;
-            bindText(h1, 1, no);
-            bindText(h1, 2, base.addDays(o % 2500).toString(Qt::ISODate).toUtf8());
-            bindText(h1, 3, QByteArray(type));
-            bindText(h1, 4, partyPrefix + QByteArray::number(party));
-            bindText(h1, 5, (partyPrefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(party));
-            bindText(h1, 6, QByteArray("C") + QByteArray::number(party));
-            bindText(h1, 7, QByteArray("Customer ") + QByteArray::number(party));
-            sqlite3_bind_double(h1, 8, total);
-            sqlite3_bind_double(h1, 9, taxable);
-            sqlite3_bind_double(h1, 10, taxable * 0.07);
-            step(h1);
         }
-        sqlite3_finalize(h1);
-        sqlite3_finalize(d1);
-    };
-    orders("POHDR", "PODET", size.orders, "PO", "V");
-    orders("QTHDR", "QTDET", size.sales, "IV", "C");
-    run("COMMIT");
+        const QDate base(2020, 1, 1);
+        auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
+            sqlite3_stmt *h1 = prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
+            sqlite3_stmt *d1 = prep(QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)");
+            for (int o = 0; o < count; ++o) {
+                const QByteArray no = QByteArray::number(o + 1);
+                double total = 0, taxable = 0;
+                for (int l = 0; l < size.lines; ++l) {
+                    const int item = size.items > 0 ? int(rng.bounded(size.items)) : 0;
+                    const double qty = 1 + rng.bounded(20);
+                    const double price = 1 + rng.bounded(5000) / 100.0;
+                    const bool tax = (l % 2) == 0;
+                    bindText(d1, 1, no);
+                    sqlite3_bind_double(d1, 2, (l + 1) * 10);
+                    bindText(d1, 3, QByteArray("I") + QByteArray::number(item));
+                    sqlite3_bind_double(d1, 4, qty);
+                    bindText(d1, 5, QByteArray("Synthetic item ") + QByteArray::number(item));
+                    sqlite3_bind_double(d1, 6, price);
+                    sqlite3_bind_double(d1, 7, qty * price);
+                    if (tax)
+                        bindText(d1, 8, QByteArray("T"));
+                    else
+                        sqlite3_bind_null(d1, 8);
+                    step(d1);
+                    total += qty * price;
+                    if (tax)
+                        taxable += qty * price;
+                }
+                const int party = size.parties > 0 ? int(rng.bounded(size.parties)) : 0;
+                bindText(h1, 1, no);
+                bindText(h1, 2, base.addDays(o % 2500).toString(Qt::ISODate).toUtf8());
+                bindText(h1, 3, QByteArray(type));
+                bindText(h1, 4, partyPrefix + QByteArray::number(party));
+                bindText(h1, 5, (partyPrefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(party));
+                bindText(h1, 6, QByteArray("C") + QByteArray::number(party));
+                bindText(h1, 7, QByteArray("Customer ") + QByteArray::number(party));
+                sqlite3_bind_double(h1, 8, total);
+                sqlite3_bind_double(h1, 9, taxable);
+                sqlite3_bind_double(h1, 10, taxable * 0.07);
+                step(h1);
+            }
+        };
+        orders("POHDR", "PODET", size.orders, "PO", "V");
+        orders("QTHDR", "QTDET", size.sales, "IV", "C");
+        finalizeAll();
+        run("COMMIT");
+    } catch (...) {
+        finalizeAll();
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace qm::makedb

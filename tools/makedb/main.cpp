@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <utility>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -26,24 +28,43 @@ int main(int argc, char **argv)
     p.process(app);
 
     const QString path = p.positionalArguments().value(0, qm::Database::defaultPath());
+    if (p.positionalArguments().size() > 1) {
+        std::fprintf(stderr, "makedb: give one database file at most.\n");
+        return 2;
+    }
+    qm::makedb::Size s;
+    const std::pair<const QCommandLineOption *, int *> sizes[] = {
+        {&items, &s.items}, {&parties, &s.parties}, {&orders, &s.orders}, {&sales, &s.sales}, {&lines, &s.lines}};
+    for (const auto &[option, target] : sizes) {
+        if (!p.isSet(*option))
+            continue;
+        bool ok = false;
+        *target = p.value(*option).toInt(&ok);
+        if (!ok || *target < 0) {
+            std::fprintf(stderr, "makedb: --%s takes a whole number of 0 or more, not '%s'.\n",
+                         qPrintable(option->names().constFirst()), qPrintable(p.value(*option)));
+            return 2;
+        }
+    }
+    const bool synthetic = p.isSet(items) || p.isSet(parties) || p.isSet(orders) || p.isSet(sales) || p.isSet(lines);
     try {
         qm::Database::create(path);
-        const bool synthetic = p.isSet(items) || p.isSet(parties) || p.isSet(orders) || p.isSet(sales) || p.isSet(lines);
+    } catch (const qm::DbError &e) {
+        std::fprintf(stderr, "makedb: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    try {
         if (p.isSet(demo) || synthetic) {
             auto db = qm::Database::open(path);
             if (p.isSet(demo))
                 qm::makedb::fillDemo(*db);
-            if (synthetic) {
-                qm::makedb::Size s;
-                s.items = p.value(items).toInt();
-                s.parties = p.value(parties).toInt();
-                s.orders = p.value(orders).toInt();
-                s.sales = p.value(sales).toInt();
-                s.lines = p.value(lines).toInt();
+            if (synthetic)
                 qm::makedb::fillSynthetic(*db, s);
-            }
         }
     } catch (const qm::DbError &e) {
+        // A half-filled new file is of no use: it goes, and the error is told.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
         std::fprintf(stderr, "makedb: %s\n", qPrintable(e.description()));
         return 1;
     }
