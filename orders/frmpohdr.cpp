@@ -270,7 +270,7 @@ void frmPOhdr::Form_Activate()
             ShowOrderLines(m_program.CurrentOrderNo);
         }
     }
-    if (POHdr->isOpen() && rs.eof() && rs.recordCount() == 0 && !addmode)
+    if (POHdr->isOpen() && rs.eof() && rs.loadedCount() == 0 && !addmode)
         cmdAdd_Click(); // no header at all: start adding at once
     cursor::normal();
 }

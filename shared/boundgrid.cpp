@@ -20,10 +20,31 @@ int GridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_grid->m_dc || !m_grid->m_dc->isOpen())
         return 0;
-    int n = m_grid->m_dc->recordset().recordCount();
-    if (m_grid->m_allowAdd || m_grid->m_adding)
+    // Only the rows read so far; the view asks for more as it scrolls.
+    const Recordset &rs = m_grid->m_dc->recordset();
+    int n = rs.loadedCount();
+    if ((m_grid->m_allowAdd || m_grid->m_adding) && rs.isComplete())
         ++n;
     return n;
+}
+
+bool GridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_grid->m_dc && m_grid->m_dc->isOpen() && !m_grid->m_dc->recordset().isComplete();
+}
+
+void GridModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    Recordset &rs = m_grid->m_dc->recordset();
+    const int before = rowCount();
+    m_grid->m_dc->guarded([&] { rs.fetchMore(65536); });
+    const int after = rowCount();
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        endInsertRows();
+    }
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_grid->m_cols.size()); }
@@ -159,7 +180,8 @@ bool BoundGrid::isNewRow(int r) const
 {
     if (!m_dc || !m_dc->isOpen())
         return false;
-    return (m_allowAdd || m_adding) && r == m_dc->recordset().recordCount();
+    const Recordset &rs = m_dc->recordset();
+    return (m_allowAdd || m_adding) && rs.isComplete() && r == rs.loadedCount();
 }
 
 QVariant BoundGrid::cellValue(int r, int c) const
@@ -211,7 +233,7 @@ void BoundGrid::syncRecordset(int r)
     if (!m_dc || !m_dc->isOpen())
         return;
     Recordset &rs = m_dc->recordset();
-    if (r >= 0 && r < rs.recordCount() && rs.absolutePosition() != r)
+    if (r >= 0 && r < rs.loadedCount() && rs.absolutePosition() != r)
         m_dc->guarded([&] { rs.setAbsolutePosition(r); });
 }
 
@@ -333,7 +355,7 @@ void BoundGrid::deleteRows(QList<int> rows)
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     Recordset &rs = m_dc->recordset();
     for (int r : rows) {
-        if (r < 0 || r >= rs.recordCount())
+        if (r < 0 || r >= rs.loadedCount())
             continue;
         if (!m_dc->guarded([&] { rs.setAbsolutePosition(r); }))
             continue;
@@ -345,7 +367,7 @@ void BoundGrid::deleteRows(QList<int> rows)
         m_inEdit = true;
         m_dc->guarded([&] {
             rs.deleteRecord();
-            if (rs.recordCount() > 0) {
+            if (rs.loadedCount() > 0) {
                 rs.moveNext();
                 if (rs.eof())
                     rs.moveLast();

@@ -136,7 +136,7 @@ void DataControl::navigate(int action)
         return;
     guarded([&] {
         Recordset &rs = *m_rs;
-        if (rs.recordCount() == 0)
+        if (rs.loadedCount() == 0)
             return;
         switch (action) {
         case ActionMoveFirst:
@@ -194,7 +194,7 @@ void DataControl::recordsetRowsChanged() { Q_EMIT rowsChanged(); }
 
 void DataControl::updateButtons()
 {
-    const bool on = isEnabled() && m_rs && m_rs->recordCount() > 0;
+    const bool on = isEnabled() && m_rs && m_rs->loadedCount() > 0;
     for (auto *b : {m_first, m_prev, m_next, m_last})
         b->setEnabled(on);
 }

@@ -18,6 +18,23 @@ struct Recordset::Keyset {
     mutable int scansThisVersion = 0;
     mutable QHash<qint64, QVector<QVariant>> cache; // page cache for lists
     QVector<qint64> added;                          // rows added through this set
+    // A set in table order is read in chunks as it is used: the rows are
+    // those with a rowid up to the largest one at opening, so the set is
+    // fixed when it is opened all the same.
+    bool complete = true;
+    qint64 lastLoaded = 0;
+    qint64 maxAtOpen = 0;
+    std::shared_ptr<Database> db;
+    const TableDef *table = nullptr;
+    Condition where;
+    static constexpr int FirstChunk = 512;
+    static constexpr int Chunk = 65536;
+    bool loadChunk(int n);
+    void ensureComplete()
+    {
+        while (!complete)
+            loadChunk(Chunk);
+    }
     static constexpr int PageSize = 64;
     static constexpr int CacheLimit = 4096;
     static constexpr int SmallSet = 4096;
@@ -159,6 +176,42 @@ struct StatementUse {
 
 } // namespace
 
+bool Recordset::Keyset::loadChunk(int n)
+{
+    if (complete)
+        return false;
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT rowid FROM ") + schema::quoteIdent(table->name) + QStringLiteral(" WHERE ");
+    const QString cond = where.sql(table->name, values);
+    if (!cond.isEmpty())
+        sql += cond + QStringLiteral(" AND ");
+    sql += QStringLiteral("rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?");
+    values << lastLoaded << maxAtOpen << n;
+    sqlite3 *h = db->handle();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray s8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw db->engineError(rc, "read record set");
+    }
+    for (int i = 0; i < values.size(); ++i)
+        bindRaw(st, i + 1, values[i]);
+    int got = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        lastLoaded = sqlite3_column_int64(st, 0);
+        ids.append(lastLoaded);
+        ++got;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw db->engineError(rc, "read record set");
+    if (got < n)
+        complete = true;
+    changed();
+    return got > 0;
+}
+
 std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const RecordSource &source)
 {
     if (!db && !source.isEmpty())
@@ -187,7 +240,35 @@ void Recordset::loadKeyset()
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     bool ascending = true;
-    if (!m_source.orderBy.isEmpty()) {
+    m_keys->db = m_db;
+    m_keys->table = m_table;
+    m_keys->where = m_source.where;
+    if (m_source.orderBy.isEmpty()) {
+        // Table order: only the first rows are read now, the rest on demand.
+        QVariantList none;
+        sqlite3_stmt *mx = nullptr;
+        const QByteArray q = (QStringLiteral("SELECT max(rowid) FROM ") + schema::quoteIdent(m_table->name)).toUtf8();
+        int rc = sqlite3_prepare_v2(m_db->handle(), q.constData(), int(q.size()), &mx, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(mx);
+            throw m_db->engineError(rc, "open record set");
+        }
+        rc = sqlite3_step(mx);
+        const qint64 maxId = rc == SQLITE_ROW ? sqlite3_column_int64(mx, 0) : 0;
+        sqlite3_finalize(mx);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw m_db->engineError(rc, "open record set");
+        m_keys->ids.clear();
+        m_keys->ascending = true;
+        m_keys->cache.clear();
+        m_keys->added.clear();
+        m_keys->maxAtOpen = maxId;
+        m_keys->lastLoaded = 0;
+        m_keys->complete = false;
+        m_keys->loadChunk(Keyset::FirstChunk);
+        return;
+    }
+    {
         const FieldDef *f = m_table->field(m_source.orderBy);
         if (!f)
             throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy),
@@ -276,6 +357,8 @@ void Recordset::syncPosition() const
 bool Recordset::eof() const
 {
     syncPosition();
+    while (!m_keys->complete && m_pos >= m_keys->ids.size())
+        m_keys->loadChunk(Keyset::Chunk);
     return m_keys->ids.isEmpty() || m_pos >= m_keys->ids.size();
 }
 
@@ -291,7 +374,17 @@ bool Recordset::hasCurrent() const
     return !m_currentDeleted && m_currentId != 0 && m_pos >= 0 && m_pos < m_keys->ids.size() && m_editMode != EditAdd;
 }
 
-int Recordset::recordCount() const { return int(m_keys->ids.size()); }
+int Recordset::recordCount() const
+{
+    m_keys->ensureComplete();
+    return int(m_keys->ids.size());
+}
+
+int Recordset::loadedCount() const { return int(m_keys->ids.size()); }
+
+bool Recordset::isComplete() const { return m_keys->complete; }
+
+bool Recordset::fetchMore(int n) { return m_keys->loadChunk(std::max(n, 1)); }
 
 int Recordset::absolutePosition() const { return hasCurrent() ? m_pos : -1; }
 
@@ -375,7 +468,11 @@ void Recordset::positionAt(int pos, int action, bool notify, Direction dir)
 
 void Recordset::moveFirst() { positionAt(0, ActionMoveFirst); }
 
-void Recordset::moveLast() { positionAt(std::max(0, int(m_keys->ids.size()) - 1), ActionMoveLast, true, Direction::Backward); }
+void Recordset::moveLast()
+{
+    m_keys->ensureComplete();
+    positionAt(std::max(0, int(m_keys->ids.size()) - 1), ActionMoveLast, true, Direction::Backward);
+}
 
 void Recordset::moveNext()
 {
@@ -383,6 +480,8 @@ void Recordset::moveNext()
     if (m_editMode == EditAdd)
         m_pos = m_posBeforeAdd;
     const int next = m_currentDeleted ? m_pos : m_pos + 1;
+    while (!m_keys->complete && next >= m_keys->ids.size())
+        m_keys->loadChunk(Keyset::Chunk);
     positionAt(next, ActionMoveNext);
 }
 
@@ -396,6 +495,8 @@ void Recordset::movePrevious()
 
 void Recordset::setAbsolutePosition(int pos)
 {
+    while (!m_keys->complete && pos >= m_keys->ids.size())
+        m_keys->loadChunk(std::max(Keyset::Chunk, pos + 1 - int(m_keys->ids.size())));
     if (pos < 0 || pos >= m_keys->ids.size())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("There is no record at position %1.").arg(pos + 1));
     positionAt(pos, ActionBookmark, true, Direction::Exact);
@@ -424,6 +525,8 @@ int Recordset::positionOf(Bookmark b) const
 {
     if (b == 0)
         return -1;
+    while (!m_keys->complete && (m_keys->ids.isEmpty() || b > m_keys->ids.last()))
+        m_keys->loadChunk(Keyset::Chunk);
     syncPosition();
     return m_keys->indexNear(b, m_pos);
 }
@@ -524,6 +627,7 @@ std::vector<int> Recordset::positionsOf(const std::vector<qint64> &ids) const
 
 bool Recordset::findBy(const Condition &c, int action)
 {
+    m_keys->ensureComplete();
     syncPosition();
     const int from = m_pos;
     const bool fromDeleted = m_currentDeleted;
@@ -658,6 +762,7 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
 
 void Recordset::update()
 {
+    m_keys->ensureComplete(); // a new row goes after every row of the set
     requireOpen("update record");
     if (m_editMode == EditNone)
         throw DbError(ErrNotEditing, QStringLiteral("Update without AddNew or Edit."));

@@ -67,7 +67,12 @@ public:
     void moveNext();
     void movePrevious();
     void moveLast();
-    int recordCount() const;
+    int recordCount() const; // reads the whole set first
+    // A set in table order is read in chunks: the rows read so far, whether
+    // all are, and reading the next n (false when none came).
+    int loadedCount() const;
+    bool isComplete() const;
+    bool fetchMore(int n);
     int absolutePosition() const; // 0-based; -1 when there is no current record
     void setAbsolutePosition(int pos);
 

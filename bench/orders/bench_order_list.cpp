@@ -128,13 +128,16 @@ int main(int argc, char **argv)
     list.CmdSearch_Click();
     list.grab();
     const double searchMs = t.nsecsElapsed() / 1e6;
+    t.restart();
     const int found = list.Data1->recordset().recordCount();
+    const double countMs = t.nsecsElapsed() / 1e6;
     t.restart();
     list.DBGrid1_HeadClick(4);
     list.grab();
     const double sortMs = t.nsecsElapsed() / 1e6;
-    std::printf("search vendor 1* (%d rows): %.1f ms (target < 2000); sort by vendor name: %.1f ms (target < 2000)\n", found,
-                searchMs, sortMs);
+    std::printf("search vendor 1*: first screen %.1f ms, all %d rows read %.1f ms more (target < 2000); "
+                "sort by vendor name: %.1f ms (target < 2000)\n",
+                searchMs, found, countMs, sortMs);
     std::printf("  baseline, bare SQLite: search %.1f ms, sort %.1f ms\n",
                 bareMs(bigPath, "SELECT rowid FROM POHDR WHERE VENDORNAME LIKE 'vendor 1%'", -1),
                 bareMs(bigPath, "SELECT rowid FROM POHDR WHERE VENDORNAME LIKE 'vendor 1%' ORDER BY VENDORNAME, rowid", -1));

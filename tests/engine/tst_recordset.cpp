@@ -55,6 +55,7 @@ private Q_SLOTS:
     void movesAndPositions();
     void emptySet();
     void keySetIsFixedRowsAreReadWhenVisited();
+    void largeSetReadInChunksStaysFixed();
     void deleteThenMove_data();
     void deleteThenMove();
     void addNewKeepsTheCurrentRecord();
@@ -151,6 +152,34 @@ void TestRecordset::keySetIsFixedRowsAreReadWhenVisited()
     QCOMPARE(again->recordCount(), 5);
     again->moveLast();
     QCOMPARE(orderNo(*again), QStringLiteral("2000"));
+}
+
+void TestRecordset::largeSetReadInChunksStaysFixed()
+{
+    qmtest::Fixture f;
+    addOrders(f, 1300);
+    auto rs = orders(f);
+    QVERIFY(rs->loadedCount() < 1300); // only the first rows are read at open
+    QVERIFY(!rs->isComplete());
+    auto other = Database::open(f.path);
+    other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO) VALUES ('9999')"), {}, "add");
+    other->exec(QStringLiteral("DELETE FROM POHDR WHERE ORDERNO = '2100'"), {}, "delete");
+    int visited = 0;
+    QString last;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        ++visited;
+        last = orderNo(*rs);
+    }
+    QCOMPARE(visited, 1299); // the set as it was at open, less the row deleted since
+    QCOMPARE(last, QStringLiteral("2300"));
+    QCOMPARE(rs->recordCount(), 1299);
+    // A fresh set on a clone of the lazily read set finds rows past the first chunk.
+    auto fresh = orders(f);
+    auto clone = fresh->clone();
+    QVERIFY(clone->findFirst(Condition::equal(QStringLiteral("orderno"), QStringLiteral("2250"))));
+    QCOMPARE(clone->absolutePosition(), 1248); // 2100 was gone before this set was opened
+    QCOMPARE(fresh->positionOf(clone->bookmark()), 1248);
+    QCOMPARE(fresh->recordCount(), 1300); // 1299 of the first set, and the one added since
 }
 
 void TestRecordset::deleteThenMove_data()
