@@ -1,0 +1,167 @@
+// The category list: its one cell check under the program's own title, the
+// header-click sort, rows added in the empty last row and deleted unasked.
+#include "fixture.h"
+#include "frmcatlst.h"
+#include "messagebox.h"
+#include "twips.h"
+
+#include <QPushButton>
+
+using namespace qmtest;
+using qm::company::frmCatlst;
+
+namespace {
+
+struct Messages {
+    QList<qm::MessageRequest> requests;
+    Messages()
+    {
+        qm::setMessageAnswerer([this](const qm::MessageRequest &r) {
+            requests << r;
+            return QMessageBox::Ok;
+        });
+    }
+    ~Messages() { qm::setMessageAnswerer({}); }
+};
+
+struct CategoryList {
+    Fixture fx;
+    InDir cwd{fx.dir.path()};
+    Messages msgs;
+    std::unique_ptr<frmCatlst> form;
+
+    explicit CategoryList(const QStringList &descriptions)
+    {
+        for (const QString &d : descriptions)
+            fx.exec(QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES (?)"), {d});
+        form = std::make_unique<frmCatlst>();
+        form->show(); // the list opens its data when first shown
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        auto *m = form->DBGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (!form->DBGrid1->isNewRow(r))
+                out << m->data(m->index(r, 0), Qt::DisplayRole).toString();
+        return out;
+    }
+    QStringList stored()
+    {
+        QStringList out;
+        QSqlQuery q = fx.db->exec(QStringLiteral("SELECT CatagoryDesc FROM Catagory ORDER BY rowid"), {}, "test");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+class TestCompanyCategory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qm::setApplicationTitle(QStringLiteral("Orders")); } // as the program's main does
+    void cleanupTestCase() { qm::setApplicationTitle(QStringLiteral("Quillmark")); }
+    void lengthCheck_data();
+    void lengthCheck();
+    void headerClickSortsAlphabetically();
+    void addInLastRowAndDeleteUnasked();
+    void captionsAndLayout();
+};
+
+void TestCompanyCategory::lengthCheck_data()
+{
+    QTest::addColumn<bool>("inNewRow");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("10 characters") << false << QStringLiteral("Fasteners!") << true;
+    QTest::newRow("11 characters") << false << QStringLiteral("Fasteners!!") << false;
+    QTest::newRow("11 characters in the new row") << true << QStringLiteral("Electricals") << false;
+    QTest::newRow("10 characters in the new row") << true << QStringLiteral("Electrical") << true;
+    QTest::newRow("empty is the table's matter") << false << QString() << true;
+    QTest::newRow("repeated is the table's matter") << false << QStringLiteral("Paint") << true;
+}
+
+void TestCompanyCategory::lengthCheck()
+{
+    QFETCH(bool, inNewRow);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    CategoryList l({QStringLiteral("Tools"), QStringLiteral("Paint")});
+    const int row = inNewRow ? 2 : 0;
+    QCOMPARE(l.form->DBGrid1->editCell(row, 0, text), accepted);
+    if (accepted) {
+        QVERIFY(l.msgs.requests.isEmpty());
+    } else {
+        QCOMPARE(l.msgs.requests.size(), 1);
+        QCOMPARE(l.msgs.requests[0].text, QStringLiteral("Catagory text length is to long"));
+        QCOMPARE(l.msgs.requests[0].title, QStringLiteral("Orders"));
+        QCOMPARE(l.msgs.requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    if (inNewRow && !accepted)
+        QTRY_VERIFY(!l.form->DBGrid1->isAdding()); // the empty new row is dropped
+    if (inNewRow)
+        QVERIFY(l.form->DBGrid1->commitNewRow());
+    QStringList expected{QStringLiteral("Tools"), QStringLiteral("Paint")};
+    if (accepted && inNewRow)
+        expected << text;
+    else if (accepted)
+        expected[0] = text;
+    QCOMPARE(l.stored(), expected);
+    QCOMPARE(l.rows(), expected); // a refused change reverts the cell
+}
+
+void TestCompanyCategory::headerClickSortsAlphabetically()
+{
+    CategoryList l({QStringLiteral("Tools"), QStringLiteral("bolts"), QStringLiteral("Adhesive"), QStringLiteral("paint")});
+    QCOMPARE(l.rows(), (QStringList{"Tools", "bolts", "Adhesive", "paint"})); // table order first
+    l.form->DBGrid1->clickHeader(0);
+    QCOMPARE(l.rows(), (QStringList{"Adhesive", "bolts", "paint", "Tools"}));
+    QCOMPARE(l.form->Catagory->recordSource().text(), QStringLiteral("Select * from Catagory order by CatagoryDesc"));
+    QVERIFY(l.msgs.requests.isEmpty());
+}
+
+void TestCompanyCategory::addInLastRowAndDeleteUnasked()
+{
+    CategoryList l({QStringLiteral("Tools")});
+    auto *grid = l.form->DBGrid1;
+    QVERIFY(grid->isNewRow(1));
+    QVERIFY(grid->editCell(1, 0, QStringLiteral("Glue")));
+    QVERIFY(grid->commitNewRow());
+    QCOMPARE(l.stored(), (QStringList{"Tools", "Glue"}));
+    grid->deleteRows({0});
+    QVERIFY(l.msgs.requests.isEmpty());
+    QCOMPARE(l.stored(), QStringList{"Glue"});
+    QCOMPARE(l.rows(), QStringList{"Glue"});
+
+    // A row typed and not yet stored is stored when the window closes.
+    QVERIFY(grid->editCell(1, 0, QStringLiteral("Wire")));
+    l.form->CmdClose->click();
+    QVERIFY(!l.form->isVisible());
+    QCOMPARE(l.stored(), (QStringList{"Glue", "Wire"}));
+}
+
+void TestCompanyCategory::captionsAndLayout()
+{
+    CategoryList l({});
+    frmCatlst &f = *l.form;
+    QCOMPARE(f.objectName(), QStringLiteral("frmCatlst"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Category Maintenance"));
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.Catagory->objectName(), QStringLiteral("Catagory"));
+    QCOMPARE(f.Catagory->caption(), QStringLiteral("Category"));
+    QVERIFY(f.Catagory->isVisible());
+    QCOMPARE(f.DBGrid1->caption(), QStringLiteral("Category List"));
+    QCOMPARE(f.DBGrid1->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Category Description"));
+    QCOMPARE(f.DBGrid1->columnDataField(0), QStringLiteral("CatagoryDesc"));
+    QCOMPARE(f.DBGrid1->view()->columnWidth(0), qm::twips(2445));
+    QCOMPARE(f.CmdClose->text(), QStringLiteral("&Close"));
+    QCOMPARE(f.DBGrid1->geometry(), qm::twipsRect(1200, 120, 2895, 5055));
+    QCOMPARE(f.Catagory->geometry(), qm::twipsRect(360, 5385, 2895, 300));
+    QCOMPARE(f.CmdClose->geometry(), qm::twipsRect(3840, 5400, 1215, 375));
+}
+
+QTEST_MAIN(TestCompanyCategory)
+#include "test_company_category.moc"
