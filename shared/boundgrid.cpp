@@ -250,7 +250,8 @@ bool BoundGrid::editCell(int r, int c, const QString &text)
         setCurrentCell(r, c);
     Recordset &rs = m_dc->recordset();
     const QVariant old = cellValue(r, c);
-    if (newRow && !m_adding) {
+    const bool startsRow = newRow && !m_adding;
+    if (startsRow) {
         if (!m_dc->guarded([&] { rs.addNew(); }))
             return false;
         m_adding = true;
@@ -277,6 +278,13 @@ bool BoundGrid::editCell(int r, int c, const QString &text)
     if (cancel) {
         m_inEdit = false;
         m_pendingCol = -1;
+        if (startsRow) {
+            // The change that would have begun the row was refused: no new
+            // record is left behind, empty, to be stored on leaving the row.
+            m_dc->guarded([&] { rs.cancelUpdate(); });
+            m_adding = false;
+            Q_EMIT NewRowAbandoned();
+        }
         repaintRow();
         setCurrentCell(r, c);
         return false;

@@ -766,6 +766,20 @@ void Recordset::update()
     requireOpen("update record");
     if (m_editMode == EditNone)
         throw DbError(ErrNotEditing, QStringLiteral("Update without AddNew or Edit."));
+    // A refused update leaves the fields the bound controls gave unset again,
+    // so that a retry takes the corrected values from the controls.
+    const QBitArray setBySave = m_set;
+    try {
+        storeRecord();
+    } catch (...) {
+        if (m_editMode != EditNone && m_set.size() == setBySave.size())
+            m_set = setBySave;
+        throw;
+    }
+}
+
+void Recordset::storeRecord()
+{
     if (m_listener)
         m_listener->recordsetWriteBound(*this);
     if (m_editMode == EditNone) // the listener cancelled the edit

@@ -135,6 +135,7 @@ private:
     bool findBy(const Condition &c, int action);
     void requireCurrent(const char *where) const;
     void requireOpen(const char *where) const;
+    void storeRecord();
 
     std::shared_ptr<Database> m_db;
     RecordSource m_source;

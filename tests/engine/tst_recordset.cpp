@@ -56,6 +56,7 @@ private Q_SLOTS:
     void emptySet();
     void keySetIsFixedRowsAreReadWhenVisited();
     void largeSetReadInChunksStaysFixed();
+    void refusedUpdateTakesCorrectedBoundValues();
     void deleteThenMove_data();
     void deleteThenMove();
     void addNewKeepsTheCurrentRecord();
@@ -180,6 +181,27 @@ void TestRecordset::largeSetReadInChunksStaysFixed()
     QCOMPARE(clone->absolutePosition(), 1248); // 2100 was gone before this set was opened
     QCOMPARE(fresh->positionOf(clone->bookmark()), 1248);
     QCOMPARE(fresh->recordCount(), 1300); // 1299 of the first set, and the one added since
+}
+
+void TestRecordset::refusedUpdateTakesCorrectedBoundValues()
+{
+    qmtest::Fixture f;
+    addOrders(f, 1);
+    auto rs = orders(f);
+    struct BoundRate : RecordingListener {
+        QString rate;
+        void recordsetWriteBound(Recordset &r) override { r.setValueIfUnset(QStringLiteral("TAXRATE"), rate); }
+    } bound;
+    rs->setListener(&bound);
+    bound.rate = QStringLiteral("abc");
+    rs->edit();
+    rs->setValue(QStringLiteral("SHIPVIA"), QStringLiteral("Truck")); // set by the save routine itself
+    QCOMPARE(errorOf([&] { rs->update(); }).number(), int(ErrConversion));
+    bound.rate = QStringLiteral("0.07"); // the user corrects the box and stores again
+    rs->update();
+    QCOMPARE(f.scalar(QStringLiteral("SELECT TAXRATE FROM POHDR")).toDouble(), 0.07);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT SHIPVIA FROM POHDR")).toString(), QStringLiteral("Truck"));
+    rs->setListener(nullptr);
 }
 
 void TestRecordset::deleteThenMove_data()

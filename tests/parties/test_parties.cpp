@@ -195,7 +195,7 @@ void TestParties::cellChecks()
         QCOMPARE(title, QStringLiteral("Quillmark"));
     QCOMPARE(l.cell(row, col), accepted ? text : before); // a refused change reverts
     if (inNewRow) {
-        QVERIFY(l.form->addmode); // beginning the new row, refused or not
+        QCOMPARE(bool(l.form->addmode), accepted); // a refused first change begins no row
         QCOMPARE(l.count(), countBefore); // nothing stored until the row is left
         if (!accepted) {
             // The row holds nothing after the refusal: it is dropped, and
