@@ -1,3 +1,4 @@
+#include "application.h"
 #include "frmhelp.h"
 #include "logo.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    qm::initApplication(app);
     QApplication::setApplicationName(QStringLiteral("helpview"));
     QApplication::setWindowIcon(qm::art::suiteIcon());
     const QStringList args = QApplication::arguments();

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "frmmain.h"
 #include "logo.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    qm::initApplication(app);
     QApplication::setApplicationName(QStringLiteral("quillmark"));
     QApplication::setWindowIcon(qm::art::suiteIcon());
     FrmMain frm;

@@ -1,4 +1,5 @@
 // purge: the order purge, run from the folder that holds orders.mdb.
+#include "application.h"
 #include "purgedialog.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    qm::initApplication(app);
     PurgeDialog w;
     w.show();
     return app.exec();

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "runprintprogram.h"
 
 #include "PrintDialog.h"
@@ -9,6 +10,7 @@ namespace qm::print {
 int runPrintProgram(int argc, char **argv, const PrintProgram &program)
 {
     QApplication app(argc, argv);
+    qm::initApplication(app);
     PrintDialog window(program);
     window.show();
     return app.exec();
