@@ -33,7 +33,7 @@ mkdir -p "$OUT"
 # The parser and the reader need only Qt Core and the schema description.
 SOURCES="$ROOT/reports/engine/formula.cpp $ROOT/reports/engine/reporttemplate.cpp
          $ROOT/shared/schema.cpp $ROOT/shared/dberror.cpp $ROOT/shared/formats.cpp"
-FLAGS="-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+FLAGS="-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
        -DQT_NO_CAST_FROM_ASCII -DQT_NO_KEYWORDS -I$ROOT/shared -I$ROOT/reports/engine -I$ROOT/reports/engine/fuzz"
 
 for t in $TARGETS; do

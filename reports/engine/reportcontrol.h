@@ -1,11 +1,14 @@
 #pragma once
 // The report control of the print programs: its properties are set by a print
 // run, then Action = 1 runs the report from its template against the database.
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace qm::report {
+
+class PreviewWindow;
 
 enum Destination { ToWindow = 0, ToPrinter = 1, ToFile = 2 };
 // Output type codes of files: 0 record format, 1 tab separated, 2 text,
@@ -29,6 +32,10 @@ public:
     // Action = 1: run the report now. Returns false when the run cannot be
     // carried out; LastErrorString then says why and failed() is emitted.
     bool setAction(int action);
+
+    // Added for tests and callers that need them; a print run does not set them.
+    QDate PrintDate;                      // the date printed on the report; today when not set
+    PreviewWindow *lastPreview() const;   // the report window of the last run to the window, while open
 
 Q_SIGNALS:
     void failed(const QString &error);

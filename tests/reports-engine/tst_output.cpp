@@ -7,6 +7,7 @@
 #include "pagelayout.h"
 #include "previewwindow.h"
 #include "reportcontrol.h"
+#include "reportengine.h"
 #include "reporterror.h"
 #include "reportrunner.h"
 
@@ -321,6 +322,30 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().contains(out.filePath(QStringLiteral("missing/preview.pdf"))), qPrintable(m_messages.first()));
         w->close();
         QTRY_VERIFY(!w);
+    }
+
+    // A purchase order longer than a page goes on with its captions and the
+    // "continued" line; its totals stay together on the last page.
+    void longOrderContinues()
+    {
+        qmtest::Fixture f;
+        fill(f);
+        for (int i = 0; i < 70; ++i)
+            f.exec(QStringLiteral("INSERT INTO PODET VALUES ('1001', ?, 'HW-1001', 1, 'EA', 'Claw Hammer 16 oz', NULL, 6.4, 6.4, NULL)"),
+                   {double(30 + 10 * i)});
+        const auto pages = layoutReport(kPorder, f.path, QStringLiteral("{pohdr.orderno} in '1001' to '1001'"), RunOptions{QDate(2024, 5, 17)});
+        QCOMPARE(pages->documentCount(), 1);
+        QCOMPARE(pages->pageCount(), 2);
+        const QString first = pages->pageText(0).join(QLatin1Char('\n'));
+        const QString second = pages->pageText(1).join(QLatin1Char('\n'));
+        QVERIFY(!first.contains(QStringLiteral("(continued)")));
+        QVERIFY2(second.contains(QStringLiteral("Purchase order 1001 to Smith, Jones & Co (continued)")), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("Line\tItem\tQuantity\tUnit\tDescription")), qPrintable(second));
+        QVERIFY(!first.contains(QStringLiteral("Order Total")));
+        QVERIFY(second.contains(QStringLiteral("Items Total\t1,234.50")));
+        QVERIFY(second.contains(QStringLiteral("Order Total\t1,329.50")));
+        QCOMPARE(pages->pageLabel(0), QStringLiteral("Page 1 of 2"));
+        QCOMPARE(pages->pageLabel(1), QStringLiteral("Page 2 of 2"));
     }
 
     // Pages and texts of a PDF, from the file itself and from the page model.
