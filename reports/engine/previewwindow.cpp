@@ -1,4 +1,6 @@
 #include "previewwindow.h"
+
+#include <QTimer>
 #include "messagebox.h"
 #include "pagelayout.h"
 #include "reporterror.h"
@@ -173,8 +175,13 @@ void PreviewWindow::refresh()
 void PreviewWindow::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    // The scroll area's viewport takes its new size only after this window's
+    // layout has run: fit the page to it then.
     if (m_fit != 0)
-        refresh();
+        QTimer::singleShot(0, this, [this] {
+            if (m_fit != 0)
+                refresh();
+        });
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *e)
