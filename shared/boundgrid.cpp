@@ -129,6 +129,7 @@ BoundGrid::BoundGrid(QWidget *parent) : QFrame(parent)
 void BoundGrid::setDataSource(DataControl *dc)
 {
     m_dc = dc;
+    dc->setReadInChunks(true);
     connect(dc, &DataControl::refreshed, this, [this] {
         m_adding = false;
         m_model->reset();

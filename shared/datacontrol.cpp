@@ -93,7 +93,7 @@ bool DataControl::refresh()
             m_db = Database::open(m_databaseName);
             m_openedPath = m_databaseName;
         }
-        auto rs = Recordset::open(m_db, m_source);
+        auto rs = Recordset::open(m_db, m_source, m_readInChunks ? Recordset::Reading::InChunks : Recordset::Reading::Whole);
         if (m_rs)
             m_rs->setListener(nullptr);
         m_rs = rs;

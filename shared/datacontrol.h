@@ -29,6 +29,8 @@ public:
     void setRecordSource(const RecordSource &source) { m_source = source; }
     RecordSource recordSource() const { return m_source; }
     void setReadOnly(bool ro) { m_readOnly = ro; }
+    // A control that feeds a list reads its rows in chunks as they are shown.
+    void setReadInChunks(bool on) { m_readInChunks = on; }
 
     // Re-opens the record set from DatabaseName and RecordSource and makes its
     // first record current. Engine errors go to the Error event; false then.
@@ -77,6 +79,7 @@ private:
     QString m_databaseName;
     RecordSource m_source;
     bool m_readOnly = false;
+    bool m_readInChunks = false;
     std::shared_ptr<Database> m_db;
     QString m_openedPath;
     std::shared_ptr<Recordset> m_rs;

@@ -212,7 +212,7 @@ bool Recordset::Keyset::loadChunk(int n)
     return got > 0;
 }
 
-std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const RecordSource &source)
+std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const RecordSource &source, Reading reading)
 {
     if (!db && !source.isEmpty())
         throw DbError(ErrClosed, QStringLiteral("There is no open database for the record set."), QStringLiteral("open record set"));
@@ -222,7 +222,7 @@ std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const R
     rs->m_keys = std::make_shared<Keyset>();
     if (!source.isEmpty()) {
         rs->m_table = &schema::table(source.table);
-        rs->loadKeyset();
+        rs->loadKeyset(reading);
     }
     rs->m_pos = rs->m_keys->ids.isEmpty() ? 0 : -1;
     if (!rs->m_keys->ids.isEmpty())
@@ -232,7 +232,7 @@ std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const R
 
 Recordset::~Recordset() = default;
 
-void Recordset::loadKeyset()
+void Recordset::loadKeyset(Reading reading)
 {
     QVariantList values;
     QString sql = QStringLiteral("SELECT rowid FROM ") + schema::quoteIdent(m_table->name);
@@ -243,7 +243,7 @@ void Recordset::loadKeyset()
     m_keys->db = m_db;
     m_keys->table = m_table;
     m_keys->where = m_source.where;
-    if (m_source.orderBy.isEmpty()) {
+    if (m_source.orderBy.isEmpty() && reading == Reading::InChunks) {
         // Table order: only the first rows are read now, the rest on demand.
         QVariantList none;
         sqlite3_stmt *mx = nullptr;
@@ -268,7 +268,7 @@ void Recordset::loadKeyset()
         m_keys->loadChunk(Keyset::FirstChunk);
         return;
     }
-    {
+    if (!m_source.orderBy.isEmpty()) {
         const FieldDef *f = m_table->field(m_source.orderBy);
         if (!f)
             throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy),

@@ -48,7 +48,12 @@ public:
     enum EditMode { EditNone, EditInProgress, EditAdd };
 
     // An empty source gives an empty set (also without a database).
-    static std::shared_ptr<Recordset> open(std::shared_ptr<Database> db, const RecordSource &source);
+    // Reading in chunks: a set in table order reads only its first keys at
+    // opening and the rest as it is used (the lists use this); otherwise the
+    // whole key set is read at once, which keeps finds by key fast.
+    enum class Reading { Whole, InChunks };
+    static std::shared_ptr<Recordset> open(std::shared_ptr<Database> db, const RecordSource &source,
+                                           Reading reading = Reading::Whole);
     ~Recordset();
 
     std::shared_ptr<Recordset> clone() const;
@@ -122,7 +127,7 @@ private:
     struct Keyset;
     enum class Direction { Forward, Backward, Exact };
     Recordset() = default;
-    void loadKeyset();
+    void loadKeyset(Reading reading);
     void syncPosition() const;
     void positionAt(int pos, int action, bool notify = true, Direction dir = Direction::Forward);
     QVector<QVariant> fetchRow(qint64 id) const;

@@ -159,9 +159,10 @@ void TestRecordset::largeSetReadInChunksStaysFixed()
 {
     qmtest::Fixture f;
     addOrders(f, 1300);
-    auto rs = orders(f);
+    auto rs = Recordset::open(f.db, RecordSource::ofTable(QStringLiteral("POHDR")), Recordset::Reading::InChunks);
     QVERIFY(rs->loadedCount() < 1300); // only the first rows are read at open
     QVERIFY(!rs->isComplete());
+    QVERIFY(orders(f)->isComplete()); // read whole unless asked otherwise
     auto other = Database::open(f.path);
     other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO) VALUES ('9999')"), {}, "add");
     other->exec(QStringLiteral("DELETE FROM POHDR WHERE ORDERNO = '2100'"), {}, "delete");
@@ -175,7 +176,7 @@ void TestRecordset::largeSetReadInChunksStaysFixed()
     QCOMPARE(last, QStringLiteral("2300"));
     QCOMPARE(rs->recordCount(), 1299);
     // A fresh set on a clone of the lazily read set finds rows past the first chunk.
-    auto fresh = orders(f);
+    auto fresh = Recordset::open(f.db, RecordSource::ofTable(QStringLiteral("POHDR")), Recordset::Reading::InChunks);
     auto clone = fresh->clone();
     QVERIFY(clone->findFirst(Condition::equal(QStringLiteral("orderno"), QStringLiteral("2250"))));
     QCOMPARE(clone->absolutePosition(), 1248); // 2100 was gone before this set was opened
