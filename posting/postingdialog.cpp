@@ -130,22 +130,6 @@ struct Figures {
 };
 using FiguresByCode = QHash<QByteArray, Figures>;
 
-// The design's label boxes were measured for the original screen font; where
-// this platform's font is wider, a label's text is made smaller until it fits
-// its box, so the layout keeps its places and no text is cut off.
-void shrinkToFit(QLabel *label)
-{
-    QFont font = label->font();
-    const QRect box = label->contentsRect();
-    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-    auto fits = [&](const QFont &f) {
-        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, label->text());
-        return need.width() <= box.width() && need.height() <= box.height();
-    };
-    while (!fits(font) && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
-}
 
 double withoutNegativeZero(double v) { return v == 0 ? 0.0 : v; }
 
@@ -183,7 +167,7 @@ PostingDialog::PostingDialog(QWidget *parent)
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
     qm::placeTwips(Label1, 960, 480, 5070, 780);
-    shrinkToFit(Label1);
+    qm::shrinkToFit(Label1);
 
     CmdPost = new QPushButton(QStringLiteral("Update Inventory"), this);
     CmdPost->setObjectName(QStringLiteral("CmdPost"));

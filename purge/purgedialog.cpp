@@ -58,22 +58,6 @@ const PurgePass &salesPass()
     return p;
 }
 
-// The design's label boxes were measured for the original screen font; where
-// this platform's font is wider, a label's text is made smaller until it fits
-// its box, so the layout keeps its places and no text is cut off.
-void shrinkToFit(QLabel *label)
-{
-    QFont font = label->font();
-    const QRect box = label->contentsRect();
-    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-    auto fits = [&](const QFont &f) {
-        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, label->text());
-        return need.width() <= box.width() && need.height() <= box.height();
-    };
-    while (!fits(font) && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
-}
 
 struct Header {
     qint64 rowid;
@@ -118,7 +102,7 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     Label1->setFont(titleFont);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     qm::placeTwips(Label1, 945, 495, 5070, 375);
-    shrinkToFit(Label1);
+    qm::shrinkToFit(Label1);
 
     Label2 = new QLabel(QStringLiteral("Warning: This will delete records from Purchase Order and Sales Order files. "
                                        "Backup Orders.mdb file prior to purging records. You should also print a "
@@ -128,13 +112,13 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     qm::placeTwips(Label2, 1005, 870, 5145, 705);
-    shrinkToFit(Label2);
+    qm::shrinkToFit(Label2);
 
     Label3 = new QLabel(QStringLiteral("Cut-Off Date:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     qm::placeTwips(Label3, 1890, 1770, 1065, 270);
-    shrinkToFit(Label3);
+    qm::shrinkToFit(Label3);
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -144,7 +128,7 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     qm::placeTwips(Label4, 2040, 2325, 2895, 255);
-    shrinkToFit(Label4);
+    qm::shrinkToFit(Label4);
 
     CmdPost = new QPushButton(QStringLiteral("Purge Files"), this);
     CmdPost->setObjectName(QStringLiteral("CmdPost"));

@@ -1,6 +1,8 @@
 #include "twips.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -31,6 +33,20 @@ void placeTwips(QWidget *w, int left, int top, int width, int height)
     } else {
         w->setGeometry(twipsRect(left, top, width, height));
     }
+}
+
+void shrinkToFit(QLabel *label)
+{
+    QFont font = label->font();
+    const QRect box = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    auto fits = [&](const QFont &f) {
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, label->text());
+        return need.width() <= box.width() && need.height() <= box.height();
+    };
+    while (!fits(font) && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
 }
 
 } // namespace qm

@@ -2,6 +2,7 @@
 // Placement in twips: 1,440 to the inch at the screen's logical resolution.
 #include <QRect>
 
+class QLabel;
 class QWidget;
 
 namespace qm {
@@ -10,4 +11,8 @@ QRect twipsRect(int left, int top, int width, int height);
 // Places a child control; for a top-level window, left/top place the window
 // and width/height give its outer size.
 void placeTwips(QWidget *w, int left, int top, int width, int height);
+// The designs' label boxes were measured for the original screen font; where
+// this platform's font is wider, the label's text is made smaller until it
+// fits its box, so the layout keeps its places and no text is cut off.
+void shrinkToFit(QLabel *label);
 } // namespace qm
