@@ -2,6 +2,7 @@
 #include "datacontrol.h"
 #include "formats.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
 
@@ -21,6 +22,17 @@ void BoundControl::setDataSource(DataControl *dc, const QString &field)
     m_field = field;
     if (dc)
         dc->bind(this);
+}
+
+// Changed since the record was shown, or given to it since: a control that
+// wrote a value must write again, or a value typed back to what was shown at
+// load would look unchanged and the record would keep the one written before.
+bool BoundControl::mustWrite(const Recordset &rs, bool modified)
+{
+    if (!(modified || m_wrote || rs.editMode() == Recordset::EditAdd))
+        return false;
+    m_wrote = true;
+    return true;
 }
 
 FieldType BoundControl::fieldType(const Recordset &rs) const
@@ -54,12 +66,13 @@ void BoundTextBox::loadFrom(const Recordset &rs)
 {
     setText(fieldDisplayText(rs.value(m_field), fieldType(rs)));
     m_loaded = text();
+    m_wrote = false;
     setCursorPosition(0);
 }
 
 void BoundTextBox::writeTo(Recordset &rs)
 {
-    if (isModified() || rs.editMode() == Recordset::EditAdd)
+    if (mustWrite(rs, isModified()))
         rs.setValueIfUnset(m_field, text());
 }
 
@@ -98,7 +111,11 @@ void MaskedEditBox::setValue(const QVariant &v)
 
 void MaskedEditBox::setNumber(double v) { setValue(v); }
 
-void MaskedEditBox::loadFrom(const Recordset &rs) { setValue(rs.value(m_field)); }
+void MaskedEditBox::loadFrom(const Recordset &rs)
+{
+    setValue(rs.value(m_field));
+    m_wrote = false;
+}
 
 bool MaskedEditBox::isNumeric() const
 {
@@ -127,7 +144,7 @@ QVariant MaskedEditBox::value() const
 
 void MaskedEditBox::writeTo(Recordset &rs)
 {
-    if (isModified() || rs.editMode() == Recordset::EditAdd)
+    if (mustWrite(rs, isModified()))
         rs.setValueIfUnset(m_field, value());
 }
 
@@ -190,8 +207,24 @@ void BoundCombo::reloadList()
         m_bookmarks << rs.bookmarkAt(i);
     }
     addItems(items);
-    setCurrentIndex(-1);
-    setEditText(keep);
+    // The list may come after the record was shown: a text loaded from the
+    // record is shown again through the new list (a bound column's value by
+    // its list text), and the entry of the text shown is selected.
+    const bool loaded = keep == m_loaded;
+    QString shown = keep;
+    if (loaded && m_boundColumn != m_listField && !keep.isEmpty()) {
+        const int i = m_boundValues.indexOf(keep);
+        if (i >= 0)
+            shown = itemText(i);
+    }
+    if (shown.isEmpty()) {
+        setCurrentIndex(-1);
+        setEditText(shown);
+    } else {
+        setText(shown);
+    }
+    if (loaded)
+        m_loaded = currentText();
     m_loading = false;
 }
 
@@ -215,6 +248,7 @@ void BoundCombo::loadFrom(const Recordset &rs)
     }
     setText(shown);
     m_loaded = currentText();
+    m_wrote = false;
 }
 
 Bookmark BoundCombo::selectedItem() const
@@ -235,7 +269,7 @@ QString BoundCombo::boundText() const
 
 void BoundCombo::writeTo(Recordset &rs)
 {
-    if (!(isModified() || rs.editMode() == Recordset::EditAdd))
+    if (!mustWrite(rs, isModified()))
         return;
     if (m_boundColumn != m_listField)
         rs.setValueIfUnset(m_field, boundText());
@@ -246,7 +280,9 @@ void BoundCombo::writeTo(Recordset &rs)
 void BoundCombo::focusOutEvent(QFocusEvent *e)
 {
     QComboBox::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason)
+    // Dropping its own list moves the focus into the list: that is no leaving.
+    const bool intoOwnList = view() && view()->isVisible();
+    if (e->reason() != Qt::PopupFocusReason && !intoOwnList)
         Q_EMIT lostFocus();
 }
 

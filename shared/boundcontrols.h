@@ -28,8 +28,10 @@ public:
 
 protected:
     FieldType fieldType(const Recordset &rs) const;
+    bool mustWrite(const Recordset &rs, bool modified);
     DataControl *m_source = nullptr;
     QString m_field;
+    bool m_wrote = false; // gave its value to the record since it was loaded
 };
 
 class BoundTextBox : public QLineEdit, public BoundControl {

@@ -146,7 +146,9 @@ void DataControl::navigate(int action)
             rs.moveLast();
             break;
         case ActionMoveNext:
+            m_atEnd = true;
             rs.moveNext();
+            m_atEnd = false;
             if (rs.eof()) { // stays on the last record, as the arrows do
                 m_inNavigate = true;
                 rs.moveLast();
@@ -154,7 +156,9 @@ void DataControl::navigate(int action)
             }
             break;
         case ActionMovePrevious:
+            m_atEnd = true;
             rs.movePrevious();
+            m_atEnd = false;
             if (rs.bof()) {
                 m_inNavigate = true;
                 rs.moveFirst();
@@ -164,6 +168,7 @@ void DataControl::navigate(int action)
         }
     });
     m_inNavigate = false;
+    m_atEnd = false;
 }
 
 void DataControl::recordsetValidate(int action)
@@ -179,6 +184,10 @@ void DataControl::recordsetValidate(int action)
 
 void DataControl::recordsetReposition()
 {
+    // An arrow past either end comes back to the last (or first) record: the
+    // moment in between, with no current record, is not reported.
+    if (m_atEnd && m_rs && !m_rs->hasCurrent())
+        return;
     loadBound();
     updateButtons();
     Q_EMIT Reposition();

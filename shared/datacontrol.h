@@ -86,6 +86,7 @@ private:
     std::shared_ptr<Recordset> m_empty;
     std::vector<BoundControl *> m_bound;
     bool m_inNavigate = false;
+    bool m_atEnd = false;
     QLabel *m_caption;
     QToolButton *m_first, *m_prev, *m_next, *m_last;
 };

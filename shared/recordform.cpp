@@ -114,6 +114,7 @@ void RecordForm::cmdUpdate_Click()
         return;
     cursor::busy();
     saveRecord();
+    cursor::normal(); // also when the save stored nothing or did not move
 }
 
 void RecordForm::cmdRefresh_Click()
