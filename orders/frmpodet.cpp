@@ -104,6 +104,14 @@ frmPODet::frmPODet(OrderProgram &program, QWidget *parent) : RecordForm(parent),
 
     // Load.
     cursor::busy();
+    if (s.sales) {
+        Data1->setDatabaseName(Database::defaultPath());
+        Invent->setDatabaseName(Database::defaultPath());
+        Invent->refresh();
+        txtFields[0]->setEnabled(false);
+        Data1->setRecordSource(RecordSource{});
+        return;
+    }
     txtFields[0]->setEnabled(false);
     Data1->setDatabaseName(Database::defaultPath());
     Data1->setRecordSource(RecordSource{});

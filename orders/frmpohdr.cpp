@@ -222,19 +222,27 @@ void frmPOhdr::Form_Load()
         DB = Database::open(path);
         Invent = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Invent")));
         Company = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Company")));
-        Company->moveFirst();
+        if (!s.sales)
+            Company->moveFirst();
     } catch (const DbError &e) {
         showDataError(e.description());
     }
     // The line source stays empty until ShowOrderLines sets it.
     PODet->setRecordSource(RecordSource{});
     if (s.sales) {
+        // The sales form names the lines control without opening it and
+        // moves the company record after the data controls.
         Customer->setDatabaseName(path);
         Customer->refresh();
         PODet->setDatabaseName(path);
-        PODet->refresh();
         POHdr->setDatabaseName(path);
         POHdr->refresh();
+        try {
+            if (Company)
+                Company->moveFirst();
+        } catch (const DbError &e) {
+            showDataError(e.description());
+        }
     } else {
         for (DataControl *dc : {Customer, Vendor, PODet, POHdr}) {
             dc->setDatabaseName(path);

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void checksInOrder();
     void typeCodes_data();
     void typeCodes();
+    void loadNamesAndOpensControls_data() { sides(); }
+    void loadNamesAndOpensControls();
     void emptyTableOpensInAddMode_data() { sides(); }
     void emptyTableOpensInAddMode();
     void addStoresNewOrderWithDefaults_data() { sides(); }
@@ -169,6 +171,23 @@ void TestOrdersHeader::typeCodes()
     f.cmdUpdate_Click();
     QCOMPARE(o.msgs.texts.contains(QStringLiteral("Invalid Order Type Code")), !accepted);
     QCOMPARE(o.fx.header(QStringLiteral("7"), QStringLiteral("ORDERTYPE")).toString(), accepted ? type : QString());
+}
+
+void TestOrdersHeader::loadNamesAndOpensControls()
+{
+    // Loaded, not yet shown: the lines control is named with an empty source;
+    // the purchase form opens it, the sales form leaves it for the first lines.
+    QFETCH(bool, sales);
+    Opened o(sales);
+    o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
+    frmPOhdr f(o.program);
+    QCOMPARE(f.PODet->databaseName(), qm::Database::defaultPath());
+    QVERIFY(f.PODet->recordSource().isEmpty());
+    QCOMPARE(f.PODet->isOpen(), !sales);
+    QVERIFY(f.POHdr->isOpen() && f.Customer->isOpen());
+    QCOMPARE(f.Vendor != nullptr && f.Vendor->isOpen(), !sales);
+    QVERIFY(f.Company && f.Company->hasCurrent());
+    QVERIFY(o.msgs.texts.isEmpty());
 }
 
 void TestOrdersHeader::emptyTableOpensInAddMode()

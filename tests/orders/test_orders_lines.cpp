@@ -3,6 +3,7 @@
 #include "ordertest.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace qmtest;
 using qm::orders::frmPODet;
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void moveStoresLineLeft();
     void deleteAsksNothingAndShowsPrevious();
     void nonNumericLineNumberRefusedByEngine();
+    void loadStepsInSideOrder_data() { sides(); }
+    void loadStepsInSideOrder();
 };
 
 void TestOrdersLines::lineNumberProposal_data()
@@ -279,6 +282,33 @@ void TestOrdersLines::nonNumericLineNumberRefusedByEngine()
     QVERIFY(l.msgs.texts.first().startsWith(QStringLiteral("Data error:")));
     QCOMPARE(f.addmode, qint16(1));
     QCOMPARE(l.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM PODET")).toInt(), 0);
+}
+
+void TestOrdersLines::loadStepsInSideOrder()
+{
+    // Where no database is found the item list fails to open; the state of the
+    // order number box at that moment shows which load steps came before it.
+    QFETCH(bool, sales);
+    QTemporaryDir empty;
+    InDir elsewhere(empty.path());
+    OrderProgram program(sideOf(sales));
+    QStringList texts;
+    bool orderBoxEnabled = false;
+    qm::setMessageAnswerer([&](const qm::MessageRequest &r) {
+        texts << r.text;
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("txtFields(0)"))
+                orderBoxEnabled = w->isEnabled();
+        return QMessageBox::Ok;
+    });
+    frmPODet f(program);
+    qm::setMessageAnswerer({});
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts.first().startsWith(QStringLiteral("Data error:")));
+    QCOMPARE(orderBoxEnabled, sales); // the sales form disables it after opening the items
+    QVERIFY(!f.txtFields[0]->isEnabled());
+    QCOMPARE(f.Data1->databaseName(), qm::Database::defaultPath());
+    QVERIFY(f.Data1->recordSource().isEmpty());
 }
 
 QTEST_MAIN(TestOrdersLines)
