@@ -121,6 +121,10 @@ PrintDialog::PrintDialog(const PrintProgram &program, QWidget *parent) : QWidget
     OutputList->setInsertPolicy(QComboBox::NoInsert);
     OutputList->setCompleter(nullptr); // typing opens nothing and completes nothing
     OutputList->lineEdit()->installEventFilter(new SwallowEnter(OutputList));
+    // When the user's typing ends (Enter, or the focus leaving the list) the
+    // list would choose the entry equal to the typed text and report it as
+    // chosen, opening its dialog: the typed text is to stay mere text.
+    QObject::disconnect(OutputList->lineEdit(), &QLineEdit::editingFinished, OutputList, nullptr);
     place(OutputList, {2160, 1680, 3735, 315});
     OutputList->addItems({Window, Printer, File});
     OutputList->setEditText(Window);

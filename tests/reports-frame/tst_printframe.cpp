@@ -593,6 +593,46 @@ private Q_SLOTS:
         QCOMPARE(chain, order);
     }
 
+    // Keys typed into the list reach the list itself, as the user types them:
+    // an entry's name typed exactly opens nothing, whether the typing ends
+    // with Enter or with the focus leaving the list, and the run takes the
+    // typed text as the destination.
+    void typedEntryOpensNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("Printer, Enter") << QStringLiteral("Printer") << true << 1;
+        QTest::newRow("Printer, focus leaves") << QStringLiteral("Printer") << false << 1;
+        QTest::newRow("File, Enter") << QStringLiteral("File") << true << 2;
+        QTest::newRow("File, focus leaves") << QStringLiteral("File") << false << 2;
+    }
+    void typedEntryOpensNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(int, destination);
+        auto d = open(QStringLiteral("price"));
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QComboBox *list = outputList(*d);
+        list->setFocus();
+        QCOMPARE(QApplication::focusWidget(), list);
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list, typed);
+        auto *print = child<QPushButton>(d.get(), "Print_Report");
+        if (enter)
+            QTest::keyClick(list, Qt::Key_Return);
+        else
+            print->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(d->copiesDialog(), nullptr);
+        QCOMPARE(d->printToFileDialog(), nullptr);
+        QCOMPARE(list->currentText(), typed);
+        print->click();
+        QCOMPARE(report(*d)->Destination, destination);
+        verifyEngineFailureShown(*d);
+    }
+
     void rangeBoxSelectsAllOnFocus()
     {
         auto d = open(QStringLiteral("buysheet"));
