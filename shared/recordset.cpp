@@ -174,6 +174,42 @@ struct StatementUse {
     StatementUse &operator=(const StatementUse &) = delete;
 };
 
+// A one-off query of row keys, prepared and bound, finalized when it goes;
+// its failures come with the engine's own text while the statement lives.
+class KeyQuery {
+public:
+    KeyQuery(const Database &db, const QString &sql, const QVariantList &values, const char *where)
+        : m_db(db), m_where(where)
+    {
+        const QByteArray s8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(db.handle(), s8.constData(), int(s8.size()), &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            throw db.engineError(rc, where);
+        for (int i = 0; i < values.size(); ++i)
+            bindRaw(m_st, i + 1, values[i]);
+    }
+    ~KeyQuery() { sqlite3_finalize(m_st); }
+    KeyQuery(const KeyQuery &) = delete;
+    KeyQuery &operator=(const KeyQuery &) = delete;
+    // The next key; false at the end. An engine error throws.
+    bool next(qint64 &key)
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW) {
+            key = sqlite3_column_int64(m_st, 0);
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            throw m_db.engineError(rc, m_where);
+        return false;
+    }
+
+private:
+    const Database &m_db;
+    const char *m_where;
+    sqlite3_stmt *m_st = nullptr;
+};
+
 } // namespace
 
 bool Recordset::Keyset::loadChunk(int n)
@@ -187,25 +223,12 @@ bool Recordset::Keyset::loadChunk(int n)
         sql += cond + QStringLiteral(" AND ");
     sql += QStringLiteral("rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?");
     values << lastLoaded << maxAtOpen << n;
-    sqlite3 *h = db->handle();
-    sqlite3_stmt *st = nullptr;
-    const QByteArray s8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw db->engineError(rc, "read record set");
-    }
-    for (int i = 0; i < values.size(); ++i)
-        bindRaw(st, i + 1, values[i]);
+    KeyQuery q(*db, sql, values, "read record set");
     int got = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        lastLoaded = sqlite3_column_int64(st, 0);
-        ids.append(lastLoaded);
-        ++got;
+    for (qint64 id; q.next(id); ++got) {
+        lastLoaded = id;
+        ids.append(id);
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw db->engineError(rc, "read record set");
     if (got < n)
         complete = true;
     changed();
@@ -245,19 +268,9 @@ void Recordset::loadKeyset(Reading reading)
     m_keys->where = m_source.where;
     if (m_source.orderBy.isEmpty() && reading == Reading::InChunks) {
         // Table order: only the first rows are read now, the rest on demand.
-        QVariantList none;
-        sqlite3_stmt *mx = nullptr;
-        const QByteArray q = (QStringLiteral("SELECT max(rowid) FROM ") + schema::quoteIdent(m_table->name)).toUtf8();
-        int rc = sqlite3_prepare_v2(m_db->handle(), q.constData(), int(q.size()), &mx, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(mx);
-            throw m_db->engineError(rc, "open record set");
-        }
-        rc = sqlite3_step(mx);
-        const qint64 maxId = rc == SQLITE_ROW ? sqlite3_column_int64(mx, 0) : 0;
-        sqlite3_finalize(mx);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw m_db->engineError(rc, "open record set");
+        qint64 maxId = 0;
+        KeyQuery(*m_db, QStringLiteral("SELECT max(rowid) FROM ") + schema::quoteIdent(m_table->name), {}, "open record set")
+            .next(maxId);
         m_keys->ids.clear();
         m_keys->ascending = true;
         m_keys->cache.clear();
@@ -278,34 +291,21 @@ void Recordset::loadKeyset(Reading reading)
     }
     // Without an order the rowids are read in whatever order is cheapest
     // (often a small covering index rather than the table) and sorted here.
-    sqlite3 *h = m_db->handle();
-    sqlite3_stmt *st = nullptr;
-    const QByteArray s8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw m_db->engineError(rc, "open record set");
-    }
-    for (int i = 0; i < values.size(); ++i)
-        bindRaw(st, i + 1, values[i]);
+    KeyQuery q(*m_db, sql, values, "open record set");
     QVector<qint64> &ids = m_keys->ids;
     ids.clear();
     bool sorted = true;
     qint64 last = std::numeric_limits<qint64>::min();
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(st, 0);
-        if (id < last)
-            sorted = false;
-        last = id;
-        ids.append(id);
-    }
-    if (rc != SQLITE_DONE) {
-        const DbError e = m_db->engineError(rc, "open record set");
-        sqlite3_finalize(st);
+    try {
+        for (qint64 id; q.next(id); last = id) {
+            if (id < last)
+                sorted = false;
+            ids.append(id);
+        }
+    } catch (...) {
         ids.clear();
-        throw e;
+        throw;
     }
-    sqlite3_finalize(st);
     if (ascending && !sorted)
         std::sort(ids.begin(), ids.end());
     ids.squeeze();
