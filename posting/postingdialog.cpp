@@ -19,7 +19,6 @@ namespace {
 
 // The progress line is repainted at most this often (and at the end of each
 // pass), so painting never slows a run over a large file.
-constexpr int PaintIntervalMs = 50;
 
 // A statement on the engine's own handle. A run streams every order line once;
 // wrapping each value in a QVariant would cost more than reading it.
@@ -148,8 +147,7 @@ const char *const SalesLinesSql =
 } // namespace
 
 PostingDialog::PostingDialog(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : qm::BatchWindow(parent)
 {
     setObjectName(QStringLiteral("PostingDialog"));
     setWindowTitle(QStringLiteral("Update Inventory"));
@@ -177,12 +175,6 @@ PostingDialog::PostingDialog(QWidget *parent)
     CmdExit->setObjectName(QStringLiteral("CmdExit"));
     qm::placeTwips(CmdExit, 2040, 3120, 2835, 420);
 
-    frmText1 = new QLineEdit(this);
-    frmText1->setObjectName(QStringLiteral("frmText1"));
-    frmText1->setFocusPolicy(Qt::NoFocus);
-    frmText1->setReadOnly(true);
-    qm::placeTwips(frmText1, 0, 4560, 6975, 285);
-
     setTabOrder(CmdPost, CmdExit);
     CmdPost->setFocus();
 
@@ -193,29 +185,6 @@ PostingDialog::PostingDialog(QWidget *parent)
 }
 
 PostingDialog::~PostingDialog() = default;
-
-void PostingDialog::Form_Load()
-{
-    qm::cursor::busy();
-    try {
-        openSources();
-    } catch (const qm::DbError &e) {
-        qm::cursor::normal();
-        showDataError(e);
-    }
-    qm::cursor::normal();
-}
-
-// The database at the path rule, and the two header sources over it.
-void PostingDialog::openSources()
-{
-    POHDR.reset();
-    QTHDR.reset();
-    m_db.reset();
-    m_db = qm::Database::open(qm::Database::defaultPath());
-    POHDR = qm::Recordset::open(m_db, qm::RecordSource::ofTable(QStringLiteral("POHDR")));
-    QTHDR = qm::Recordset::open(m_db, qm::RecordSource::ofTable(QStringLiteral("QTHDR")));
-}
 
 void PostingDialog::CmdPost_Click()
 {
@@ -281,7 +250,7 @@ void PostingDialog::PostInventory()
             if (n == 0 || h != header) {
                 header = h;
                 ++n;
-                if (n == 1 || m_sincePaint.elapsed() >= PaintIntervalMs)
+                if (n == 1 || progressDue())
                     showLine(label + QString::number(n) + of);
             }
             if (!lines.foldedText(1, code))
@@ -338,14 +307,3 @@ void PostingDialog::PostInventory()
     tx.commit();
 }
 
-void PostingDialog::showLine(const QString &text)
-{
-    frmText1->setText(text);
-    frmText1->repaint();
-    m_sincePaint.restart();
-}
-
-void PostingDialog::showDataError(const qm::DbError &e)
-{
-    qm::msgBox(this, QStringLiteral("Data error:") + e.description());
-}

@@ -30,7 +30,6 @@ namespace {
 
 // The progress line is repainted at most this often (and at the end of each
 // pass), so painting never slows a run over a large file.
-constexpr int PaintIntervalMs = 50;
 
 const PurgePass &purchasePass()
 {
@@ -84,8 +83,7 @@ QString dateText(const QVariant &isoDate)
 } // namespace
 
 PurgeDialog::PurgeDialog(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : qm::BatchWindow(parent)
 {
     setObjectName(QStringLiteral("PurgeDialog"));
     setWindowTitle(QStringLiteral("Purge Purchase Orders and Sales Orders"));
@@ -138,12 +136,6 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     CmdExit->setObjectName(QStringLiteral("CmdExit"));
     qm::placeTwips(CmdExit, 2025, 3330, 2835, 420);
 
-    frmText1 = new QLineEdit(this);
-    frmText1->setObjectName(QStringLiteral("frmText1"));
-    frmText1->setFocusPolicy(Qt::NoFocus);
-    frmText1->setReadOnly(true);
-    qm::placeTwips(frmText1, 0, 4560, 6975, 285);
-
     setTabOrder(Text1, CmdPost);
     setTabOrder(CmdPost, CmdExit);
     Text1->setFocus();
@@ -156,18 +148,6 @@ PurgeDialog::PurgeDialog(QWidget *parent)
 
 PurgeDialog::~PurgeDialog() = default;
 
-void PurgeDialog::Form_Load()
-{
-    qm::cursor::busy();
-    try {
-        openSources();
-    } catch (const qm::DbError &e) {
-        qm::cursor::normal();
-        showDataError(e);
-    }
-    qm::cursor::normal();
-}
-
 void PurgeDialog::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
@@ -176,17 +156,6 @@ void PurgeDialog::changeEvent(QEvent *e)
 }
 
 void PurgeDialog::Form_Activate() { Text1->setFocus(); }
-
-// The database at the path rule, and the two header sources over it.
-void PurgeDialog::openSources()
-{
-    POHDR.reset();
-    QTHDR.reset();
-    m_db.reset();
-    m_db = qm::Database::open(qm::Database::defaultPath());
-    POHDR = qm::Recordset::open(m_db, qm::RecordSource::ofTable(QStringLiteral("POHDR")));
-    QTHDR = qm::Recordset::open(m_db, qm::RecordSource::ofTable(QStringLiteral("QTHDR")));
-}
 
 // The cut-off is compared with each header's date text character by
 // character, which selects by date only for text in the form YYYY,MM,DD; any
@@ -299,7 +268,7 @@ void PurgeDialog::PurgeOrders(const PurgePass &pass, const QString &cutOff)
     qint64 n = 0;
     for (const Header &h : headers) {
         ++n;
-        if (n == 1 || m_sincePaint.elapsed() >= PaintIntervalMs) {
+        if (n == 1 || progressDue()) {
             commitGroup();
             showLine(pass.label + QString::number(n) + of);
         }
@@ -324,14 +293,3 @@ void PurgeDialog::PurgeOrders(const PurgePass &pass, const QString &cutOff)
     showLine(pass.label + QString::number(n) + of); // the pass's final count
 }
 
-void PurgeDialog::showLine(const QString &text)
-{
-    frmText1->setText(text);
-    frmText1->repaint();
-    m_sincePaint.restart();
-}
-
-void PurgeDialog::showDataError(const qm::DbError &e)
-{
-    qm::msgBox(this, QStringLiteral("Data error:") + e.description());
-}

@@ -1,0 +1,59 @@
+#include "batchwindow.h"
+#include "busycursor.h"
+#include "messagebox.h"
+#include "twips.h"
+
+#include <QLineEdit>
+
+namespace qm {
+
+namespace {
+constexpr int PaintIntervalMs = 50;
+}
+
+BatchWindow::BatchWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    frmText1 = new QLineEdit(this);
+    frmText1->setObjectName(QStringLiteral("frmText1"));
+    frmText1->setFocusPolicy(Qt::NoFocus);
+    frmText1->setReadOnly(true);
+    placeTwips(frmText1, 0, 4560, 6975, 285);
+    m_sincePaint.start();
+}
+
+void BatchWindow::Form_Load()
+{
+    cursor::busy();
+    try {
+        openSources();
+    } catch (const DbError &e) {
+        cursor::normal();
+        showDataError(e);
+    }
+    cursor::normal();
+}
+
+void BatchWindow::openSources()
+{
+    POHDR.reset();
+    QTHDR.reset();
+    m_db.reset();
+    m_db = Database::open(Database::defaultPath());
+    POHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("POHDR")));
+    QTHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("QTHDR")));
+}
+
+void BatchWindow::showLine(const QString &text)
+{
+    frmText1->setText(text);
+    frmText1->repaint();
+    m_sincePaint.restart();
+}
+
+bool BatchWindow::progressDue() const { return m_sincePaint.elapsed() >= PaintIntervalMs; }
+
+void BatchWindow::showDataError(const DbError &e) { msgBox(this, QStringLiteral("Data error:") + e.description()); }
+
+} // namespace qm
