@@ -34,6 +34,14 @@ struct Messages {
     }
 };
 
+// A data table of the two sides, for the cases that hold on both.
+inline void sides()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::newRow("purchase") << false;
+    QTest::newRow("sales") << true;
+}
+
 inline const qm::orders::OrderSide &sideOf(bool sales)
 {
     return sales ? qm::orders::salesSide() : qm::orders::purchaseSide();

@@ -13,13 +13,6 @@ using qm::orders::OrderProgram;
 
 namespace {
 
-void sides()
-{
-    QTest::addColumn<bool>("sales");
-    QTest::newRow("purchase") << false;
-    QTest::newRow("sales") << true;
-}
-
 struct Opened {
     OrderFixture fx;
     Messages msgs;

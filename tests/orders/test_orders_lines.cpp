@@ -11,13 +11,6 @@ using qm::orders::OrderProgram;
 
 namespace {
 
-void sides()
-{
-    QTest::addColumn<bool>("sales");
-    QTest::newRow("purchase") << false;
-    QTest::newRow("sales") << true;
-}
-
 struct Lines {
     OrderFixture fx;
     Messages msgs;

@@ -113,12 +113,7 @@ void TestOrdersList::search()
     QVERIFY(msgs.texts.isEmpty());
 }
 
-void TestOrdersList::nullNamesVanishAfterFirstSearch_data()
-{
-    QTest::addColumn<bool>("sales");
-    QTest::newRow("purchase") << false;
-    QTest::newRow("sales") << true;
-}
+void TestOrdersList::nullNamesVanishAfterFirstSearch_data() { sides(); }
 
 void TestOrdersList::nullNamesVanishAfterFirstSearch()
 {
