@@ -142,6 +142,13 @@ QVariant MaskedEditBox::value() const
     return text();
 }
 
+fmt::NumberEntry MaskedEditBox::entry() const
+{
+    if (text() == m_shown && m_exact.isValid())
+        return {fmt::NumberEntry::Number, m_exact.toDouble()};
+    return fmt::readNumberEntry(text());
+}
+
 void MaskedEditBox::writeTo(Recordset &rs)
 {
     if (mustWrite(rs, isModified()))

@@ -3,6 +3,7 @@
 // the masked edit box (a number box with a display format) and the combo whose
 // list comes from another data control.
 #include "datacontrol.h"
+#include "formats.h"
 #include "recordset.h"
 
 #include <QComboBox>
@@ -69,6 +70,7 @@ public:
     bool isNumeric() const;
     double number() const;             // 0 when not numeric
     QVariant value() const;            // the number, the text typed, or null
+    fmt::NumberEntry entry() const;    // empty, the number (exact as shown), or refused
 
 Q_SIGNALS:
     void lostFocus();

@@ -79,6 +79,17 @@ bool isNumeric(const QVariant &value) { return toNumber(value).has_value(); }
 
 double numberOrZero(const QVariant &value) { return toNumber(value).value_or(0.0); }
 
+NumberEntry readNumberEntry(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    if (const auto v = toNumber(text))
+        return {NumberEntry::Number, *v};
+    return {NumberEntry::NotANumber, 0.0};
+}
+
+QString notANumberMessage(const QString &boxName) { return boxName + QStringLiteral(" must be a number."); }
+
 namespace {
 
 struct Section {

@@ -26,6 +26,19 @@ std::optional<double> toNumber(const QVariant &value); // numbers, numeric text
 bool isNumeric(const QVariant &value);
 double numberOrZero(const QVariant &value);
 
+// What the text of a number box holds: nothing, a finite number, or text that
+// is no finite number ("abc", "NaN", "inf", "1e309"). A box that is refused
+// must not be stored as 0: the caller keeps the text and says which box it is.
+struct NumberEntry {
+    enum Kind { Empty, Number, NotANumber };
+    Kind kind = Empty;
+    double value = 0.0; // the number; 0 when empty or refused
+    bool refused() const { return kind == NotANumber; }
+};
+NumberEntry readNumberEntry(const QString &text);
+// The message that refuses a box: "Quantity must be a number."
+QString notANumberMessage(const QString &boxName);
+
 // Format a number with one of the display formats (sections split by ';').
 // Rounds half away from zero on the value's 15-digit decimal form.
 QString formatNumber(double value, const QString &format);

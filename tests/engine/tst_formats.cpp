@@ -28,6 +28,8 @@ private Q_SLOTS:
     void numericText_data();
     void numericText();
     void numericValues();
+    void numberBoxEntries_data();
+    void numberBoxEntries();
     void displayFormats_data();
     void displayFormats();
     void displayFormatsFollowTheLocale();
@@ -100,6 +102,35 @@ void TestFormats::numericValues()
     QVERIFY(!fmt::toNumber(QVariant(true)));
     QCOMPARE(fmt::numberOrZero(QVariant()), 0.0);
     QCOMPARE(fmt::numberOrZero(QVariant(QStringLiteral("abc"))), 0.0);
+}
+
+void TestFormats::numberBoxEntries_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("value");
+    const int empty = fmt::NumberEntry::Empty, number = fmt::NumberEntry::Number, refused = fmt::NumberEntry::NotANumber;
+    QTest::newRow("empty") << "" << empty << 0.0;
+    QTest::newRow("blank") << "  " << empty << 0.0;
+    QTest::newRow("number") << "1,234.50" << number << 1234.5;
+    QTest::newRow("negative") << "(5)" << number << -5.0;
+    QTest::newRow("zero") << "0" << number << 0.0;
+    QTest::newRow("letters") << "abc" << refused << 0.0;
+    QTest::newRow("NaN") << "NaN" << refused << 0.0;
+    QTest::newRow("inf") << "inf" << refused << 0.0;
+    QTest::newRow("beyond the range") << "1e309" << refused << 0.0;
+    QTest::newRow("largest finite") << "1e308" << number << 1e308;
+}
+
+void TestFormats::numberBoxEntries()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(double, value);
+    const fmt::NumberEntry e = fmt::readNumberEntry(text);
+    QCOMPARE(int(e.kind), kind);
+    QCOMPARE(e.value, value);
+    QCOMPARE(e.refused(), kind == fmt::NumberEntry::NotANumber);
 }
 
 void TestFormats::displayFormats_data()
