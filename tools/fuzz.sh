@@ -9,7 +9,7 @@
 #                                              to the corpus kept in the tree
 #
 # Inputs that crash, hang or run out of memory are written into the target's
-# corpus folder (reports/engine/fuzz/corpus-*/crash-..., timeout-..., oom-...);
+# corpus folder (tests/fuzz/corpus-*/crash-..., timeout-..., oom-...);
 # keep them there: the normal tests replay every file of the corpus.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,20 +31,20 @@ QT_LIBS=$(pkg-config --libs Qt6Core)
 
 mkdir -p "$OUT"
 # The parser and the reader need only Qt Core and the schema description.
-SOURCES="$ROOT/reports/engine/formula.cpp $ROOT/reports/engine/reporttemplate.cpp
-         $ROOT/shared/schema.cpp $ROOT/shared/dberror.cpp $ROOT/shared/formats.cpp"
+SOURCES="$ROOT/reports/core/formula.cpp $ROOT/reports/core/reporttemplate.cpp
+         $ROOT/engine/schema.cpp $ROOT/engine/dberror.cpp $ROOT/engine/formats.cpp"
 FLAGS="-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -DQT_NO_CAST_FROM_ASCII -DQT_NO_KEYWORDS -I$ROOT/shared -I$ROOT/reports/engine -I$ROOT/reports/engine/fuzz"
+       -DQT_NO_CAST_FROM_ASCII -DQT_NO_KEYWORDS -I$ROOT/engine -I$ROOT/reports/core -I$ROOT/tests"
 
 for t in $TARGETS; do
   echo "== building fuzz_$t"
   # shellcheck disable=SC2086
-  $CXX $FLAGS $QT_CFLAGS "$ROOT/reports/engine/fuzz/fuzz_$t.cpp" $SOURCES -o "$OUT/fuzz_$t" $QT_LIBS
+  $CXX $FLAGS $QT_CFLAGS "$ROOT/tests/fuzz/fuzz_$t.cpp" $SOURCES -o "$OUT/fuzz_$t" $QT_LIBS
 done
 
 status=0
 for t in $TARGETS; do
-  corpus="$ROOT/reports/engine/fuzz/corpus-$t"
+  corpus="$ROOT/tests/fuzz/corpus-$t"
   work="$OUT/corpus-$t"
   mkdir -p "$corpus" "$work"
   echo "== running fuzz_$t for ${SECONDS_EACH}s"
@@ -52,7 +52,7 @@ for t in $TARGETS; do
   parallel=""
   [ "$JOBS" -gt 1 ] && parallel="-jobs=$JOBS -workers=$JOBS"
   dict=""
-  [ -f "$ROOT/reports/engine/fuzz/$t.dict" ] && dict="-dict=$ROOT/reports/engine/fuzz/$t.dict"
+  [ -f "$ROOT/tests/fuzz/$t.dict" ] && dict="-dict=$ROOT/tests/fuzz/$t.dict"
   # shellcheck disable=SC2086
   if ! (cd "$OUT" && "$OUT/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
          $parallel $dict -print_final_stats=1 -artifact_prefix="$corpus/" "$work" "$corpus"); then

@@ -13,7 +13,7 @@ class TestCorpus : public QObject {
 
     static void replay(const QString &folder, void (*entry)(const uint8_t *, size_t))
     {
-        const QDir dir(QStringLiteral(QM_SOURCE_DIR "/reports/engine/fuzz/") + folder);
+        const QDir dir(QStringLiteral(QM_SOURCE_DIR "/tests/fuzz/") + folder);
         const QStringList files = dir.entryList(QDir::Files, QDir::Name);
         QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("the corpus %1 is empty").arg(dir.path())));
         for (const QString &name : files) {
