@@ -106,7 +106,9 @@ void MaskedEditBox::setValue(const QVariant &v)
         m_exact = QVariant();
         setText(v.toString());
     }
-    m_shown = text();
+    m_exactText = text();
+    m_loaded = text();
+    m_retyped = false;
 }
 
 void MaskedEditBox::setNumber(double v) { setValue(v); }
@@ -117,23 +119,18 @@ void MaskedEditBox::loadFrom(const Recordset &rs)
     m_wrote = false;
 }
 
-bool MaskedEditBox::isNumeric() const
-{
-    if (text() == m_shown && m_exact.isValid())
-        return true;
-    return fmt::isNumeric(text());
-}
+bool MaskedEditBox::isNumeric() const { return holdsExact() || fmt::isNumeric(text()); }
 
 double MaskedEditBox::number() const
 {
-    if (text() == m_shown && m_exact.isValid())
+    if (holdsExact())
         return m_exact.toDouble();
     return fmt::toNumber(text()).value_or(0.0);
 }
 
 QVariant MaskedEditBox::value() const
 {
-    if (text() == m_shown && m_exact.isValid())
+    if (holdsExact())
         return m_exact;
     if (text().trimmed().isEmpty())
         return QVariant();
@@ -144,7 +141,7 @@ QVariant MaskedEditBox::value() const
 
 fmt::NumberEntry MaskedEditBox::entry() const
 {
-    if (text() == m_shown && m_exact.isValid())
+    if (holdsExact())
         return {fmt::NumberEntry::Number, m_exact.toDouble()};
     return fmt::readNumberEntry(text());
 }
@@ -158,12 +155,15 @@ void MaskedEditBox::writeTo(Recordset &rs)
 void MaskedEditBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    // Typed numbers take the display format when the box is left.
-    if (text() != m_shown) {
+    // Typed numbers take the display format when the box is left; the
+    // number typed stays behind the formatted text only while that text is
+    // shown, so a box emptied or retyped later never gives it back.
+    if (!holdsExact()) {
         if (auto n = fmt::toNumber(text())) {
             m_exact = *n;
             setText(fmt::formatNumber(*n, m_format));
-            m_shown = QString(); // still counts as changed
+            m_exactText = text();
+            m_retyped = true; // a change even where the text looks as loaded
         }
     }
     if (e->reason() != Qt::PopupFocusReason)

@@ -54,7 +54,8 @@ private:
 };
 
 // Shows a number by its display format and gives back the number: the exact
-// stored value while the text is as shown, else the number typed.
+// value behind the text while the text is the one shown for it, else the
+// number typed (an emptied box holds no number, whatever it held before).
 class MaskedEditBox : public QLineEdit, public BoundControl {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ public:
     QString format() const { return m_format; }
     void loadFrom(const Recordset &rs) override;
     void writeTo(Recordset &rs) override;
-    bool isModified() const override { return text() != m_shown; }
+    bool isModified() const override { return text() != m_loaded || m_retyped; }
 
     void setNumber(double v);          // shows v by the format, keeps it exactly
     void setValue(const QVariant &v);  // null shows as empty
@@ -79,9 +80,13 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    bool holdsExact() const { return m_exact.isValid() && text() == m_exactText; }
+
     QString m_format;
-    QVariant m_exact;
-    QString m_shown;
+    QVariant m_exact;      // the number behind m_exactText
+    QString m_exactText;   // the text shown for m_exact
+    QString m_loaded;      // the text as loaded or set by the program
+    bool m_retyped = false; // a typed number took the format since then
 };
 
 // An editable combo whose list is the ListField of a row source; its text is

@@ -74,6 +74,10 @@ private Q_SLOTS:
     void vendorListStoresVendorCode_data();
     void vendorListStoresVendorCode();
     void layoutCaptionsAndTabOrder();
+
+    // Number boxes
+    void emptiedBoxStoresZero_data();
+    void emptiedBoxStoresZero();
 };
 
 void TestInventoryForm::addStoresNewItemAndCloses()
@@ -427,6 +431,53 @@ void TestInventoryForm::layoutCaptionsAndTabOrder()
         QVERIFY(display->isReadOnly());
         QCOMPARE(display->cursor().shape(), Qt::WaitCursor);
     }
+}
+
+
+// A number typed into a box, left, and then emptied is gone: the emptied box
+// is stored as 0 and shows it, and the figures computed from it follow.
+void TestInventoryForm::emptiedBoxStoresZero_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");     // the emptied box after Update
+    QTest::addColumn<QString>("dependent"); // a figure computed from it
+    QTest::addColumn<double>("expected");
+    QTest::newRow("sell price") << "txtsellprice" << "15" << "SELLPRICE" << "0.00" << "PROFIT" << 0.0;
+    QTest::newRow("unit cost") << "txtunitcost" << "10" << "UNITCOST" << "0.00" << "SUGGESTED" << 0.0;
+    QTest::newRow("markup") << "txtmarkup" << "0.5" << "MARKUP" << ".0000" << "SUGGESTED" << 0.0;
+    QTest::newRow("inventory quantity") << "txtinventqty" << "1234" << "INVENTQTY" << "0" << "INVENTCOST" << 0.0;
+    QTest::newRow("inventory value") << "txtinventvalue" << "1234.5" << "INVENTVALUE" << "0.00" << "INVENTCOST" << 0.0;
+}
+
+void TestInventoryForm::emptiedBoxStoresZero()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    QFETCH(QString, dependent);
+    QFETCH(double, expected);
+    Opened o;
+    Item stored = item(QStringLiteral("A"), QStringLiteral("Item"), 4.0, 0.2, 9.0, 2.0);
+    stored.inventValue = 5.0;
+    o.fx.add(stored);
+    FrmInvMt &f = o.open();
+    auto *b = child<qm::MaskedEditBox>(&f, box);
+    QVERIFY(b);
+    b->setText(typed);
+    leave(b); // the typed number takes the display format
+    QVERIFY(b->text() != typed);
+    b->clear();
+    leave(b);
+    f.cmdUpdate_Click();
+    QCOMPARE(o.msgs.texts, QStringList{});
+    const QVariantMap row = o.fx.item(QStringLiteral("A"));
+    QVERIFY(!row.value(field).isNull());
+    QCOMPARE(row.value(field).toDouble(), 0.0);
+    QCOMPARE(row.value(dependent).toDouble(), expected);
+    QCOMPARE(b->text(), shown);
 }
 
 QTEST_MAIN(TestInventoryForm)

@@ -214,6 +214,8 @@ private Q_SLOTS:
     void maskedTypedNumber_data();
     void maskedTypedNumber();
     void maskedTakesFormatOnLeaving();
+    void maskedGivesOnlyTheNumberItShows_data();
+    void maskedGivesOnlyTheNumberItShows();
 
     // Bound combo
     void comboListAndText_data();
@@ -793,6 +795,89 @@ void TestWidgetsControls::maskedTakesFormatOnLeaving()
     QTRY_COMPARE(box->text(), QStringLiteral("1,234.50"));
     QCOMPARE(exact(box->number()), exact(1234.5));
     QVERIFY(box->isModified()); // still a change to be written
+}
+
+// A number typed and formatted on leaving must not stay behind the box once
+// its text is emptied or retyped: the box gives back only what it shows.
+void TestWidgetsControls::maskedGivesOnlyTheNumberItShows_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QStringList>("steps"); // "type X", "leave", "empty"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("value"); // after the steps, and what an update stores
+    const QString cost = QStringLiteral("UNITCOST"), qty = QStringLiteral("INVENTQTY");
+    const QVariant none;
+    QTest::newRow("typed, left, emptied") << cost << qm::fmt::Money << none
+                                          << QStringList{"type 15", "leave", "empty"} << "" << none;
+    QTest::newRow("typed, left, emptied, left") << qty << qm::fmt::Quantity9 << QVariant(3.0)
+                                                << QStringList{"type 8", "leave", "empty", "leave"} << "" << none;
+    QTest::newRow("typed, left, emptied over a stored value") << cost << qm::fmt::Money << QVariant(2.5)
+                                                              << QStringList{"type 15", "leave", "empty"} << "" << none;
+    QTest::newRow("typed, left, retyped") << cost << qm::fmt::Money << none
+                                          << QStringList{"type 15", "leave", "type 20"} << "20" << QVariant(20.0);
+    QTest::newRow("typed, left, retyped as text") << cost << qm::fmt::Money << none
+                                                  << QStringList{"type 15", "leave", "type abc"} << "abc"
+                                                  << QVariant(QStringLiteral("abc"));
+    QTest::newRow("typed twice, left twice") << qty << qm::fmt::Quantity9 << none
+                                             << QStringList{"type 8", "leave", "type 12", "leave"} << "12"
+                                             << QVariant(12.0);
+    QTest::newRow("loaded, emptied") << cost << qm::fmt::Money << QVariant(1234.5678) << QStringList{"empty"}
+                                     << "" << none;
+    QTest::newRow("loaded, retyped to its shown text") << cost << qm::fmt::Money << QVariant(1234.5678)
+                                                       << QStringList{"type 1234.57", "leave"} << "1,234.57"
+                                                       << QVariant(1234.57);
+    QTest::newRow("loaded, passed through") << cost << qm::fmt::Money << QVariant(1234.5678)
+                                            << QStringList{"leave"} << "1,234.57" << QVariant(1234.5678);
+}
+
+void TestWidgetsControls::maskedGivesOnlyTheNumberItShows()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, format);
+    QFETCH(QVariant, stored);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, value);
+    Opened o;
+    o.keyField = QStringLiteral("ITEMCODE");
+    o.fx.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, %1) VALUES ('HAM', ?)").arg(field), {stored});
+    auto *box = new MaskedEditBox(&o.window);
+    box->setFormat(format);
+    box->setDataSource(o.dc, field);
+    auto *other = new QLineEdit(&o.window);
+    other->move(0, 40);
+    QVERIFY(o.open(QStringLiteral("INVENT")));
+    o.window.show();
+    o.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&o.window));
+    for (const QString &step : steps) {
+        if (step == QStringLiteral("leave")) {
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            continue;
+        }
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        if (step.startsWith(QStringLiteral("type ")))
+            QTest::keyClicks(box, step.mid(5));
+    }
+    QCOMPARE(box->text(), shown);
+    const bool numeric = value.isValid() && value.typeId() == QMetaType::Double;
+    QCOMPARE(box->isNumeric(), numeric);
+    QCOMPARE(exact(box->number()), exact(numeric ? value : QVariant(0.0)));
+    if (value.typeId() == QMetaType::QString)
+        QCOMPARE(box->value(), value);
+    else
+        QCOMPARE(exact(box->value()), exact(value));
+    if (!numeric && value.isValid())
+        return; // text the engine refuses for a number field: not stored
+    QVERIFY(o.dc->updateRecord());
+    QVERIFY(o.errors.isEmpty());
+    QCOMPARE(exact(o.fx.scalar(QStringLiteral("SELECT %1 FROM INVENT").arg(field))), exact(value));
 }
 
 // ---- bound combo
