@@ -53,8 +53,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::DisplayRole)
         return m_grid->cellText(index.row(), index.column());
+    if (role == Qt::EditRole)
+        return m_grid->editText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_grid->m_cols[index.column()].alignment | Qt::AlignVCenter);
     return {};
@@ -81,7 +83,13 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole)
         return false;
-    return m_grid->editCell(index.row(), index.column(), value.toString());
+    // An editor closed on the text it opened with changed nothing: storing
+    // that text would put a rounded or reformatted figure in place of the
+    // stored one, and run the checks and recomputations of a change.
+    const QString text = value.toString();
+    if (text == m_grid->editText(index.row(), index.column()))
+        return true;
+    return m_grid->editCell(index.row(), index.column(), text);
 }
 
 void GridModel::reset()
@@ -211,6 +219,15 @@ QString BoundGrid::cellText(int r, int c) const
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
         return fmt::formatNumber(v.toDouble(), m_cols[c].numberFormat.isEmpty() ? fmt::GeneralNumber : m_cols[c].numberFormat);
     return v.toString();
+}
+
+// What a cell's editor opens on: numbers in full rather than as shown.
+QString BoundGrid::editText(int r, int c) const
+{
+    const QVariant v = cellValue(r, c);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return fmt::formatNumber(v.toDouble(), fmt::GeneralNumber);
+    return cellText(r, c);
 }
 
 QVariant BoundGrid::columnValue(int c) const

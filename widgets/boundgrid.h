@@ -106,6 +106,7 @@ private:
     friend class GridModel;
     QVariant cellValue(int row, int col) const;
     QString cellText(int row, int col) const;
+    QString editText(int row, int col) const;
     void onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev);
     void syncRecordset(int row);
 

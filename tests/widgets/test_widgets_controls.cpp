@@ -234,6 +234,8 @@ private Q_SLOTS:
     void gridCellChangeChecked_data();
     void gridCellChangeChecked();
     void gridCellRefusedByEngine();
+    void gridEditorStoresOnlyChangedText_data();
+    void gridEditorStoresOnlyChangedText();
     void gridDelete_data();
     void gridDelete();
     void gridNewRow_data();
@@ -1195,6 +1197,100 @@ void TestWidgetsControls::gridCellChangeChecked()
     }
     QCOMPARE(g.dc->recordset().editMode(), qm::Recordset::EditNone);
     QCOMPARE(g.fx.vendorField(QStringLiteral("V1"), QStringLiteral("CITY")).toString(), QStringLiteral("Austin"));
+}
+
+// The cell editor opens on the exact figure; closing it on the text it
+// opened with stores nothing (no check, no recompute), where writing the
+// text back used to round the stored figure to what the column shows.
+void TestWidgetsControls::gridEditorStoresOnlyChangedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QStringList>("steps"); // after F2: "type X", "Return", "Tab", "Esc"
+    QTest::addColumn<QString>("editorText");
+    QTest::addColumn<QVariant>("after"); // stored afterwards
+    QTest::addColumn<bool>("changed");   // the change events ran
+    const QString fixed = qm::fmt::Fixed, general = qm::fmt::GeneralNumber;
+    const QString cost = QStringLiteral("UNITCOST");
+    QTest::newRow("cost, Return") << cost << fixed << QVariant(1234.5678) << QStringList{"Return"} << "1234.5678"
+                                  << QVariant(1234.5678) << false;
+    QTest::newRow("markup, Return") << "MARKUP" << fixed << QVariant(0.123456) << QStringList{"Return"} << "0.123456"
+                                    << QVariant(0.123456) << false;
+    QTest::newRow("value, Tab") << "INVENTVALUE" << fixed << QVariant(10.005) << QStringList{"Tab"} << "10.005"
+                                << QVariant(10.005) << false;
+    QTest::newRow("quantity, Return") << "INVENTQTY" << general << QVariant(8.0) << QStringList{"Return"} << "8"
+                                      << QVariant(8.0) << false;
+    QTest::newRow("negative cost, Return") << cost << fixed << QVariant(-0.125) << QStringList{"Return"} << "-0.125"
+                                           << QVariant(-0.125) << false;
+    QTest::newRow("cost, Esc") << cost << fixed << QVariant(1234.5678) << QStringList{"type 5", "Esc"} << "1234.5678"
+                               << QVariant(1234.5678) << false;
+    QTest::newRow("cost, retyped as opened") << cost << fixed << QVariant(1234.5678)
+                                             << QStringList{"type 1234.5678", "Return"} << "1234.5678"
+                                             << QVariant(1234.5678) << false;
+    QTest::newRow("empty description, Return") << "ITEMDESC1" << QString() << QVariant() << QStringList{"Return"} << ""
+                                               << QVariant() << false;
+    QTest::newRow("description, Return") << "ITEMDESC1" << QString() << QVariant(QStringLiteral("Claw Hammer"))
+                                         << QStringList{"Return"} << "Claw Hammer"
+                                         << QVariant(QStringLiteral("Claw Hammer")) << false;
+    QTest::newRow("cost, typed") << cost << fixed << QVariant(1234.5678) << QStringList{"type 5", "Return"}
+                                 << "1234.5678" << QVariant(5.0) << true;
+    QTest::newRow("cost, typed as shown") << cost << fixed << QVariant(1234.5678)
+                                          << QStringList{"type 1234.57", "Return"} << "1234.5678"
+                                          << QVariant(1234.57) << true;
+    QTest::newRow("description, typed") << "ITEMDESC1" << QString() << QVariant(QStringLiteral("Claw Hammer"))
+                                        << QStringList{"type Hammer", "Tab"} << "Claw Hammer"
+                                        << QVariant(QStringLiteral("Hammer")) << true;
+}
+
+void TestWidgetsControls::gridEditorStoresOnlyChangedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, format);
+    QFETCH(QVariant, stored);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, editorText);
+    QFETCH(QVariant, after);
+    QFETCH(bool, changed);
+    GridOpened g(QStringLiteral("INVENT"));
+    g.keyField = QStringLiteral("ITEMCODE");
+    g.fx.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, %1) VALUES ('HAM', ?)").arg(field), {stored});
+    g.grid->setColumns({GridColumn{QStringLiteral("Item Code"), QStringLiteral("ITEMCODE"), Qt::AlignLeft, {}, 1200},
+                        GridColumn{QStringLiteral("Figure"), field, Qt::AlignRight, format, 1100},
+                        GridColumn{QStringLiteral("Unit Type"), QStringLiteral("UNITTYPE"), Qt::AlignLeft, {}, 900}});
+    g.grid->setAllowUpdate(true);
+    QVERIFY(g.dc->refresh());
+    g.showWindow();
+    g.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g.window));
+    const QString shown = g.cell(0, 1);
+    g.grid->setCurrentCell(0, 1);
+    g.grid->view()->setFocus();
+    QTest::keyClick(g.grid->view(), Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), editorText);
+    for (const QString &step : steps) {
+        if (step.startsWith(QStringLiteral("type "))) {
+            editor->selectAll();
+            QTest::keyClicks(editor, step.mid(5));
+        } else {
+            QTest::keyClick(editor, step == QStringLiteral("Return") ? Qt::Key_Return
+                                    : step == QStringLiteral("Tab")  ? Qt::Key_Tab
+                                                                     : Qt::Key_Escape);
+        }
+    }
+    QTRY_VERIFY(!g.grid->view()->indexWidget(g.grid->model()->index(0, 1)) && QApplication::focusWidget() != editor);
+    QCOMPARE(g.events.contains(QStringLiteral("BeforeColUpdate 1")), changed);
+    QCOMPARE(g.events.contains(QStringLiteral("AfterColUpdate 1")), changed);
+    const QVariant now = g.fx.scalar(QStringLiteral("SELECT %1 FROM INVENT").arg(field));
+    if (after.typeId() == QMetaType::QString)
+        QCOMPARE(now.toString(), after.toString());
+    else
+        QCOMPARE(exact(now), exact(after));
+    if (!changed)
+        QCOMPARE(g.cell(0, 1), shown);
+    QVERIFY(g.errors.isEmpty());
 }
 
 void TestWidgetsControls::gridCellRefusedByEngine()
