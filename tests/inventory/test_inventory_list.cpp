@@ -4,6 +4,7 @@
 #include "frminvmt.h"
 #include "frmsearch.h"
 #include "busycursor.h"
+#include "gridkeys.h"
 #include "inventtest.h"
 
 #include <QLineEdit>
@@ -61,6 +62,8 @@ class TestInventoryList : public QObject {
 private Q_SLOTS:
     void cellChecks_data();
     void cellChecks();
+    void cellPassedThroughStoresNothing_data();
+    void cellPassedThroughStoresNothing();
     void deleteOnlyWithoutStock_data();
     void deleteOnlyWithoutStock();
     void sortAfterSearchAndNewSearchDropsSort();
@@ -142,6 +145,56 @@ void TestInventoryList::cellChecks()
     QCOMPARE(msgs.requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(list.DBGrid1->model()->index(0, col).data().toString(), shown); // the cell reverts
     QCOMPARE(after, before);                                                   // nothing stored
+}
+
+// F2 and Return (or Tab) on a cell without typing is no change: the stored
+// figures keep every digit, nothing is recomputed and no refusal is shown.
+void TestInventoryList::cellPassedThroughStoresNothing_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("closeWith");
+    QTest::addColumn<QString>("opened"); // the editor's text
+    using L = FrmInventlst;
+    const int ret = Qt::Key_Return, tab = Qt::Key_Tab;
+    QTest::newRow("unit cost") << int(L::ColUnitCost) << ret << "1234.5678";
+    QTest::newRow("markup") << int(L::ColMarkup) << ret << "0.123456";
+    QTest::newRow("sell price") << int(L::ColSellPrice) << tab << "1499.995";
+    QTest::newRow("invent qty") << int(L::ColInventQty) << ret << "3";
+    QTest::newRow("invent value") << int(L::ColInventValue) << ret << "10.005";
+    QTest::newRow("suggested, refused when changed") << int(L::ColSuggested) << ret << "1408.4031";
+    QTest::newRow("avg cost, refused when changed") << int(L::ColInventCost) << tab << "3.335";
+    QTest::newRow("item code, refused when changed") << int(L::ColItemCode) << ret << "A";
+    QTest::newRow("empty category") << int(L::ColCatagory) << ret << "";
+}
+
+void TestInventoryList::cellPassedThroughStoresNothing()
+{
+    QFETCH(int, col);
+    QFETCH(int, closeWith);
+    QFETCH(QString, opened);
+    InventFixture fx;
+    fx.add({QStringLiteral("A"), QStringLiteral("Hammer"), 1234.5678, 0.123456, 1499.995, 3.0, 10.005});
+    fx.exec(QStringLiteral("UPDATE INVENT SET SUGGESTED = 1408.4031, PROFIT = 265.4272, MARGIN = 0.17695, INVENTCOST = 3.335"));
+    auto exactRow = [&fx] {
+        QStringList out;
+        const QVariantMap row = fx.item(QStringLiteral("A"));
+        for (auto i = row.begin(); i != row.end(); ++i)
+            out << i.key() + QLatin1Char('=') +
+                       (i.value().typeId() == QMetaType::Double ? QString::number(i.value().toDouble(), 'g', 17)
+                                                                : i.value().toString());
+        return out;
+    };
+    const QStringList before = exactRow();
+    Messages msgs;
+    FrmInventlst list;
+    list.show();
+    QApplication::setActiveWindow(&list);
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    const QString shown = list.DBGrid1->model()->index(0, col).data().toString();
+    QCOMPARE(passThroughCell(list.DBGrid1->view(), 0, col, Qt::Key(closeWith)), opened);
+    QCOMPARE(msgs.texts, QStringList{});
+    QCOMPARE(exactRow(), before);
+    QCOMPARE(list.DBGrid1->model()->index(0, col).data().toString(), shown);
 }
 
 void TestInventoryList::deleteOnlyWithoutStock_data()

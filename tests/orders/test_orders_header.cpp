@@ -2,10 +2,12 @@
 // refresh, close, delete, moves, totals, the party combos and the lines grid.
 #include "frmpodet.h"
 #include "frmpohdr.h"
+#include "gridkeys.h"
 #include "ordertest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 
 using namespace qmtest;
 using qm::orders::frmPOhdr;
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void gridItemCodeLookupAndRecompute();
     void gridQuantityChangeRecomputesAmountOnly();
     void gridDeleteRowAsksNothing();
+    void gridCellPassedThroughStoresNothing_data();
+    void gridCellPassedThroughStoresNothing();
 };
 
 void TestOrdersHeader::checksInOrder_data()
@@ -583,6 +587,53 @@ void TestOrdersHeader::gridDeleteRowAsksNothing()
     QVERIFY(o.msgs.texts.isEmpty());
     QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM PODET")).toInt(), 1);
     QCOMPARE(f.DBGrid1->model()->rowCount(), 1);
+}
+
+// F2 and Return on a line's cell without typing is no change: the figures
+// keep every digit, and the item code looks nothing up again (which would
+// put the item's texts and price over the line's own).
+void TestOrdersHeader::gridCellPassedThroughStoresNothing_data()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("opened");
+    for (bool sales : {false, true}) {
+        const char *side = sales ? "sales" : "purchase";
+        QTest::addRow("%s, line no", side) << sales << 0 << "10";
+        QTest::addRow("%s, item code", side) << sales << 1 << "HAM";
+        QTest::addRow("%s, quantity", side) << sales << 2 << "2.5";
+        QTest::addRow("%s, price", side) << sales << 5 << "1.333";
+        QTest::addRow("%s, amount", side) << sales << 6 << "3.3325";
+        QTest::addRow("%s, description", side) << sales << 4 << "Hand-typed";
+    }
+}
+
+void TestOrdersHeader::gridCellPassedThroughStoresNothing()
+{
+    QFETCH(bool, sales);
+    QFETCH(int, col);
+    QFETCH(QString, opened);
+    Opened o(sales);
+    o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
+    o.fx.addLine(QStringLiteral("1"), 10, 3.3325, QStringLiteral("T"), 2.5, 1.333, QStringLiteral("HAM"));
+    o.fx.exec(QStringLiteral("UPDATE %1 SET ITEMDESC1 = 'Hand-typed'").arg(o.fx.side.lineTable));
+    auto exactLine = [&] {
+        QSqlQuery q = o.fx.db->exec(QStringLiteral("SELECT * FROM %1").arg(o.fx.side.lineTable), {}, "test");
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                out << (q.value(i).typeId() == QMetaType::Double ? QString::number(q.value(i).toDouble(), 'g', 17)
+                                                                 : q.value(i).toString());
+        return out;
+    };
+    const QStringList before = exactLine();
+    frmPOhdr &f = o.open(QStringLiteral("1"));
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    o.msgs.clear();
+    QCOMPARE(passThroughCell(f.DBGrid1->view(), 0, col), opened);
+    QCOMPARE(o.msgs.texts, QStringList{});
+    QCOMPARE(exactLine(), before);
 }
 
 QTEST_MAIN(TestOrdersHeader)

@@ -4,6 +4,7 @@
 #include "busycursor.h"
 #include "fixture.h"
 #include "frmcustlst.h"
+#include "gridkeys.h"
 #include "messagebox.h"
 #include "twips.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 
@@ -112,6 +114,8 @@ class TestParties : public QObject {
 private Q_SLOTS:
     void cellChecks_data();
     void cellChecks();
+    void cellPassedThroughStoresNothing_data();
+    void cellPassedThroughStoresNothing();
     void storedNewRowTurnsAddmodeOff_data() { sides(); }
     void storedNewRowTurnsAddmodeOff();
     void newRowTypedThroughEditorKeepsItsRecord_data() { sides(); }
@@ -217,6 +221,49 @@ void TestParties::cellChecks()
             QCOMPARE(now.toString(), before);
         QCOMPARE(l.count(), countBefore);
     }
+}
+
+// F2 and Return on a stored party's cell without typing is no change: the
+// fixed Id is not refused, an empty Name is not refused, nothing is written.
+void TestParties::cellPassedThroughStoresNothing_data()
+{
+    QTest::addColumn<bool>("vendor");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("opened");
+    for (bool vendor : {false, true}) {
+        const char *side = vendor ? "vendor" : "customer";
+        QTest::addRow("%s, id", side) << vendor << 0 << "P1";
+        QTest::addRow("%s, empty name", side) << vendor << 1 << "";
+        QTest::addRow("%s, city", side) << vendor << 3 << "Zeta";
+        QTest::addRow("%s, empty fax", side) << vendor << 7 << "";
+    }
+}
+
+void TestParties::cellPassedThroughStoresNothing()
+{
+    QFETCH(bool, vendor);
+    QFETCH(int, col);
+    QFETCH(QString, opened);
+    PartyList l(vendor);
+    l.fx.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = 'P1'").arg(l.side.table, l.nameField(), l.side.codeField));
+    auto row = [&] {
+        QSqlQuery q = l.fx.db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(l.side.table), {}, "test");
+        QStringList out;
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                out << (q.value(i).isNull() ? QStringLiteral("null") : q.value(i).toString());
+        return out;
+    };
+    l.form->DBGrid1->dataSource()->refresh();
+    const QStringList before = row();
+    l.form->show();
+    QApplication::setActiveWindow(l.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(l.form.get()));
+    const int r = l.column(0).indexOf(QStringLiteral("P1"));
+    QVERIFY(r >= 0);
+    QCOMPARE(passThroughCell(l.form->DBGrid1->view(), r, col), opened);
+    QCOMPARE(l.msgs.texts, QStringList{});
+    QCOMPARE(row(), before);
 }
 
 void TestParties::storedNewRowTurnsAddmodeOff()
