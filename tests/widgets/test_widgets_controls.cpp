@@ -871,6 +871,11 @@ void TestWidgetsControls::maskedGivesOnlyTheNumberItShows()
     const bool numeric = value.isValid() && value.typeId() == QMetaType::Double;
     QCOMPARE(box->isNumeric(), numeric);
     QCOMPARE(exact(box->number()), exact(numeric ? value : QVariant(0.0)));
+    const qm::fmt::NumberEntry entry = box->entry();
+    QCOMPARE(entry.kind, numeric            ? qm::fmt::NumberEntry::Number
+                         : value.isValid() ? qm::fmt::NumberEntry::NotANumber
+                                           : qm::fmt::NumberEntry::Empty);
+    QCOMPARE(exact(entry.value), exact(numeric ? value : QVariant(0.0)));
     if (value.typeId() == QMetaType::QString)
         QCOMPARE(box->value(), value);
     else
