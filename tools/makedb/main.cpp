@@ -32,8 +32,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "makedb: %s\nTry 'makedb --help'.\n", qPrintable(p.errorText()));
         return 2;
     }
-    if (p.isSet(QStringLiteral("help")))
-        p.showHelp(0);
+    if (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("help-all"))) {
+        // The usage line names the program as it is typed, not by its path.
+        QString help = p.helpText();
+        const QString invoked = QCoreApplication::arguments().constFirst();
+        if (help.startsWith(QStringLiteral("Usage: ") + invoked))
+            help.replace(7, invoked.size(), QStringLiteral("makedb"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
     if (p.isSet(version)) {
         std::printf("makedb (Quillmark) %s\n", qPrintable(qm::cli::version()));
         return 0;
