@@ -210,8 +210,9 @@ void FrmMain::mnuHelpContents_Click()
 
 void FrmMain::showFolder()
 {
-    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    const bool present = QFileInfo(qm::Database::defaultPath()).isFile();
+    const QString current = QDir::currentPath();
+    const QString folder = current.isEmpty() ? QStringLiteral("(no longer there)") : QDir::toNativeSeparators(current);
+    const bool present = !current.isEmpty() && QFileInfo(qm::Database::pathIn(current)).isFile();
     const QString database = QString::fromLatin1(qm::Database::FileName);
     const QString second = present ? QStringLiteral("Database: %1").arg(database)
                                    : QStringLiteral("No database (%1) in this folder").arg(database);
@@ -225,8 +226,11 @@ void FrmMain::offerDatabase()
 {
     for (;;) {
         const QString folder = QDir::currentPath();
-        const QString path = qm::Database::defaultPath();
-        if (QFileInfo::exists(path))
+        // A working folder that is gone (removed, unmounted) has no path; the
+        // database is never made anywhere else instead.
+        const bool folderThere = !folder.isEmpty() && QFileInfo(folder).isDir();
+        const QString path = folderThere ? qm::Database::pathIn(folder) : QString();
+        if (folderThere && QFileInfo::exists(path))
             return;
         showFolder();
         FrmFirstStart offer(folder, this);
@@ -239,9 +243,10 @@ void FrmMain::offerDatabase()
             const bool demo = offer.choice() == FrmFirstStart::DemoCompany;
             showStatus(demo ? QStringLiteral("Making the demo company...") : QStringLiteral("Making an empty database..."));
             qm::cursor::busy();
-            QString error;
+            QString error = folderThere ? QString() : QStringLiteral("The folder the menu works in is no longer there.");
             try {
-                qm::makedb::makeDatabase(path, demo);
+                if (folderThere)
+                    qm::makedb::makeDatabase(path, demo);
             } catch (const qm::DbError &e) {
                 error = e.description();
             }
