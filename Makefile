@@ -1,10 +1,11 @@
 # Quillmark: `make run` builds and starts the suite from run/; `make test` runs
-# every test headless; `make bench` prints the benchmark figures.
+# every test headless; `make bench` prints the benchmark figures; `make
+# package` makes the Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNDIR ?= run
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz package clean
 
 all: build
 
@@ -23,6 +24,11 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, quillmark_<version>_<arch>.deb, here in the top folder.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	cp -f $(BUILD)/quillmark_*.deb .
 
 bench: build
 	cmake --build $(BUILD) --target run_benches

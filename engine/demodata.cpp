@@ -2,6 +2,7 @@
 #include "database.h"
 
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -394,6 +395,25 @@ void fillSynthetic(Database &db, const Size &size)
     } catch (...) {
         finalizeAll();
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void makeDatabase(const QString &path, bool demo, const Size *synthetic)
+{
+    Database::create(path);
+    if (!demo && !synthetic)
+        return;
+    try {
+        auto db = Database::open(path);
+        if (demo)
+            fillDemo(*db);
+        if (synthetic)
+            fillSynthetic(*db, *synthetic);
+    } catch (const DbError &) {
+        // A half-filled new file is of no use: it goes, and the error is told.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
         throw;
     }
 }

@@ -16,5 +16,10 @@ struct Size {
 };
 // A large synthetic data set for benchmarks.
 void fillSynthetic(Database &db, const Size &size);
+
+// Makes the new database file `path` (never over an existing file) and fills
+// it with the demo business and/or a synthetic data set when asked. A file
+// that could not be filled is removed again. Throws DbError.
+void makeDatabase(const QString &path, bool demo, const Size *synthetic = nullptr);
 } // namespace makedb
 } // namespace qm

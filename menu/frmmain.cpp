@@ -2,12 +2,19 @@
 
 #include "busycursor.h"
 #include "compaction.h"
+#include "database.h"
 #include "dberror.h"
+#include "demodata.h"
+#include "frmfirststart.h"
+#include "locations.h"
 #include "logo.h"
+#include "messagebox.h"
 #include "twips.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,12 +35,10 @@ constexpr struct {
     {"mnuHelp", "Help"},
 };
 
-// The help viewer of the suite, found in the current working directory like
-// every other program, and the help file it is given.
+// The help viewer of the suite, found like every other program, and the help
+// file it is given.
 const QString HelpViewer = QStringLiteral("helpview");
 const QString HelpFile = QStringLiteral("orders.hlp");
-
-QString inWorkingDirectory(const QString &fileName) { return QDir(QDir::currentPath()).filePath(fileName); }
 
 } // namespace
 
@@ -62,6 +67,13 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     TxtMessage->setReadOnly(true);
     TxtMessage->setText(restingText());
     qm::placeTwips(TxtMessage, 150, 4080, 6705, 360);
+
+    lblFolder = new QLabel(client);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    lblFolder->setAlignment(Qt::AlignCenter);
+    lblFolder->setTextFormat(Qt::PlainText);
+    qm::placeTwips(lblFolder, 150, 2985, 6705, 780);
+    showFolder();
 
     buildMenus();
 
@@ -149,16 +161,18 @@ void FrmMain::showStatus(const QString &text)
     repaint();
 }
 
-// Starts `program` from the current working directory as a process of its
-// own, which inherits that directory, and does not wait for it. A program that
-// cannot be started is passed over without a message, as if it had started.
+// Starts `program` as a process of its own in the current working directory,
+// which it inherits, and does not wait for it. The program is taken from the
+// working directory when it is there, else from beside the menu or the
+// suite's installed program folder. A program that cannot be started is
+// passed over without a message, as if it had started.
 void FrmMain::startProgram(const QString &statusText, const QString &program, const QStringList &arguments)
 {
     showStatus(statusText);
     qm::cursor::busy();
 
     QProcess process;
-    process.setProgram(inWorkingDirectory(program));
+    process.setProgram(qm::install::findProgram(program));
     process.setArguments(arguments);
     process.setWorkingDirectory(QDir::currentPath());
     process.startDetached();
@@ -189,6 +203,71 @@ void FrmMain::mnuCompact_Click()
 
 void FrmMain::mnuHelpContents_Click()
 {
-    // The viewer itself tells the user when the help file is missing.
-    startProgram(QStringLiteral("Loading Help..."), HelpViewer, {inWorkingDirectory(HelpFile)});
+    // The working directory's help file, else the installed one; the viewer
+    // itself tells the user when there is none.
+    startProgram(QStringLiteral("Loading Help..."), HelpViewer, {qm::install::findDataFile(HelpFile)});
+}
+
+void FrmMain::showFolder()
+{
+    const QString current = QDir::currentPath();
+    const QString folder = current.isEmpty() ? QStringLiteral("(no longer there)") : QDir::toNativeSeparators(current);
+    const bool present = !current.isEmpty() && QFileInfo(qm::Database::pathIn(current)).isFile();
+    const QString database = QString::fromLatin1(qm::Database::FileName);
+    const QString second = present ? QStringLiteral("Database: %1").arg(database)
+                                   : QStringLiteral("No database (%1) in this folder").arg(database);
+    const QString first = QStringLiteral("Folder: %1").arg(folder);
+    const QFontMetrics fm(lblFolder->font());
+    lblFolder->setText(fm.elidedText(first, Qt::ElideMiddle, lblFolder->width()) + QLatin1Char('\n') + second);
+    lblFolder->setToolTip(folder);
+}
+
+void FrmMain::offerDatabase()
+{
+    for (;;) {
+        const QString folder = QDir::currentPath();
+        // A working folder that is gone (removed, unmounted) has no path; the
+        // database is never made anywhere else instead.
+        const bool folderThere = !folder.isEmpty() && QFileInfo(folder).isDir();
+        const QString path = folderThere ? qm::Database::pathIn(folder) : QString();
+        if (folderThere && QFileInfo::exists(path))
+            return;
+        showFolder();
+        FrmFirstStart offer(folder, this);
+        offer.exec();
+        switch (offer.choice()) {
+        case FrmFirstStart::NotNow:
+            return;
+        case FrmFirstStart::EmptyDatabase:
+        case FrmFirstStart::DemoCompany: {
+            const bool demo = offer.choice() == FrmFirstStart::DemoCompany;
+            showStatus(demo ? QStringLiteral("Making the demo company...") : QStringLiteral("Making an empty database..."));
+            qm::cursor::busy();
+            QString error = folderThere ? QString() : QStringLiteral("The folder the menu works in is no longer there.");
+            try {
+                if (folderThere)
+                    qm::makedb::makeDatabase(path, demo);
+            } catch (const qm::DbError &e) {
+                error = e.description();
+            }
+            qm::cursor::normal();
+            showStatus(restingText());
+            showFolder();
+            if (!error.isEmpty())
+                qm::msgBox(this, QStringLiteral("The database could not be made.\n%1").arg(error), QMessageBox::Ok,
+                           QMessageBox::Warning);
+            return;
+        }
+        case FrmFirstStart::PickFolder: {
+            const QString picked = QFileDialog::getExistingDirectory(
+                this, QStringLiteral("Pick the folder that holds orders.mdb"), folder);
+            // No folder picked: the offer is made again.
+            if (!picked.isEmpty() && !QDir::setCurrent(picked))
+                qm::msgBox(this, QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(picked)),
+                           QMessageBox::Ok, QMessageBox::Warning);
+            showFolder();
+            break;
+        }
+        }
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The main menu of the suite: one window whose menu bar names every function.
-// Each entry starts another program of the suite from the current working
+// Each entry starts another program of the suite in the current working
 // directory, or compacts the database, or opens the help.
 #include <QMainWindow>
 #include <QStringList>
@@ -15,6 +15,11 @@ public:
     explicit FrmMain(QWidget *parent = nullptr);
 
     static QString restingText();
+
+    // When the folder the menu works in holds no database: says so and offers
+    // to make an empty one or the demo company, or to pick another folder.
+    // Makes nothing unless the user chooses it.
+    void offerDatabase();
 
 private:
     // One menu entry that starts a program of the suite.
@@ -32,6 +37,8 @@ private:
     // The launcher every program entry and the help entry share.
     void startProgram(const QString &statusText, const QString &program, const QStringList &arguments = {});
     void showStatus(const QString &text);
+    // Shows which folder the menu works in and whether its database is there.
+    void showFolder();
 
     // Event handlers of the entries that start no program.
     void mnuExit_Click();
@@ -40,4 +47,5 @@ private:
 
     QLabel *Picture1 = nullptr;
     QLineEdit *TxtMessage = nullptr;
+    QLabel *lblFolder = nullptr;
 };

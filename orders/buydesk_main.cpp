@@ -1,12 +1,19 @@
 #include "application.h"
+#include "windowprogram.h"
 #include "frmpolst.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    const qm::cli::Program info{QStringLiteral("buydesk"),
+                                QStringLiteral("Keeps purchase orders and requests for quote.")};
+    if (const auto done = qm::cli::answerEarly(argc, argv, info))
+        return *done;
     QApplication app(argc, argv);
     qm::initApplication(app);
+    if (const auto done = qm::cli::setUpWindowProgram(info))
+        return *done;
     qm::orders::OrderProgram program(qm::orders::purchaseSide());
     qm::orders::FrmPOlst list(program);
     list.show();

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs what the build needs from Debian's packages, only what is missing.
 set -e
-PKGS="cmake make g++ pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core poppler-utils $*"
+# The install and package tests need the desktop's and Debian's own checkers
+# and dpkg-shlibdeps (dpkg-dev), which CPack uses to work out dependencies.
+PKGS="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core poppler-utils
+  file gzip dpkg-dev desktop-file-utils appstream lintian $*"
 MISSING=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || MISSING="$MISSING $p"

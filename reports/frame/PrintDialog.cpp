@@ -4,6 +4,7 @@
 #include "PrintToFileDialog.h"
 #include "busycursor.h"
 #include "database.h"
+#include "locations.h"
 #include "messagebox.h"
 #include "printlook.h"
 #include "reportcontrol.h"
@@ -276,7 +277,8 @@ void PrintDialog::printReportClick()
         Report1->DataFiles.append(Database::pathIn(folder));
     else
         Report1->DataFiles[0] = Database::pathIn(folder);
-    Report1->ReportFileName = Database::pathIn(folder, m_program.templateName);
+    // A template in the working folder wins over the installed one.
+    Report1->ReportFileName = install::findDataFile(m_program.templateName);
 
     cursor::busy();
     const bool ok = Report1->setAction(1);

@@ -1,22 +1,25 @@
 // makedb: makes a new orders.mdb. With no option an empty database with the
 // nine tables; --demo a small demo business; --items/--parties/--orders/
 // --sales/--lines a large synthetic data set for benchmarks.
+#include "commandline.h"
 #include "database.h"
 #include "demodata.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <utility>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("makedb"));
+    QCoreApplication::setApplicationVersion(qm::cli::version());
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Makes a new Quillmark order database."));
+    p.setApplicationDescription(QStringLiteral("Makes a new Quillmark order database; never overwrites an existing file."));
     p.addHelpOption();
+    const QCommandLineOption version = p.addVersionOption();
     p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("database file (default: orders.mdb here)"));
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("fill with a small demo business"));
     QCommandLineOption items(QStringLiteral("items"), QStringLiteral("synthetic: number of items"), QStringLiteral("n"));
@@ -25,7 +28,23 @@ int main(int argc, char **argv)
     QCommandLineOption sales(QStringLiteral("sales"), QStringLiteral("synthetic: sales orders"), QStringLiteral("n"));
     QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("synthetic: lines per order"), QStringLiteral("n"));
     p.addOptions({demo, items, parties, orders, sales, lines});
-    p.process(app);
+    if (!p.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "makedb: %s\nTry 'makedb --help'.\n", qPrintable(p.errorText()));
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("help-all"))) {
+        // The usage line names the program as it is typed, not by its path.
+        QString help = p.helpText();
+        const QString invoked = QCoreApplication::arguments().constFirst();
+        if (help.startsWith(QStringLiteral("Usage: ") + invoked))
+            help.replace(7, invoked.size(), QStringLiteral("makedb"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+    if (p.isSet(version)) {
+        std::printf("makedb (Quillmark) %s\n", qPrintable(qm::cli::version()));
+        return 0;
+    }
 
     const QString path = p.positionalArguments().value(0, qm::Database::defaultPath());
     if (p.positionalArguments().size() > 1) {
@@ -48,23 +67,8 @@ int main(int argc, char **argv)
     }
     const bool synthetic = p.isSet(items) || p.isSet(parties) || p.isSet(orders) || p.isSet(sales) || p.isSet(lines);
     try {
-        qm::Database::create(path);
+        qm::makedb::makeDatabase(path, p.isSet(demo), synthetic ? &s : nullptr);
     } catch (const qm::DbError &e) {
-        std::fprintf(stderr, "makedb: %s\n", qPrintable(e.description()));
-        return 1;
-    }
-    try {
-        if (p.isSet(demo) || synthetic) {
-            auto db = qm::Database::open(path);
-            if (p.isSet(demo))
-                qm::makedb::fillDemo(*db);
-            if (synthetic)
-                qm::makedb::fillSynthetic(*db, s);
-        }
-    } catch (const qm::DbError &e) {
-        // A half-filled new file is of no use: it goes, and the error is told.
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(path + suffix);
         std::fprintf(stderr, "makedb: %s\n", qPrintable(e.description()));
         return 1;
     }
