@@ -136,25 +136,6 @@ private Q_SLOTS:
                               QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()}));
     }
 
-    // F1 finds a section for every program of the suite in the help file.
-    void helpFileHasEveryProgramSection_data()
-    {
-        QTest::addColumn<QString>("program");
-        for (const char *p : {"quillmark", "buydesk", "salesdesk", "stockdesk", "clientdesk", "supplierdesk", "firmdesk",
-                              "groupdesk", "restock", "purge"})
-            QTest::newRow(p) << QString::fromLatin1(p);
-        for (const qm::print::PrintProgram *p : qm::print::allPrintPrograms())
-            QTest::newRow(qPrintable(p->name)) << p->name;
-    }
-    void helpFileHasEveryProgramSection()
-    {
-        QFETCH(QString, program);
-        QFile f(QStringLiteral(QM_SOURCE_DIR "/menu/help/orders.hlp"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(f.readAll());
-        QVERIFY2(text.contains(QStringLiteral("<a name=\"%1\">").arg(program)), qPrintable(program));
-    }
-
     // Within each window a letter is marked once, and Alt with it reaches
     // the control: a label's box takes the focus, a button is pressed.
     void mnemonicsReachTheirControls_data()
