@@ -2,7 +2,6 @@
 #include "busycursor.h"
 #include "twips.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -87,16 +86,6 @@ void CompanyDialog::Form_Activate()
     Data1->setDatabaseName(Database::defaultPath());
     Data1->refresh();
     cursor::normal();
-}
-
-void CompanyDialog::keyPressEvent(QKeyEvent *e)
-{
-    // The form has no cancel button: Esc must not close the program's window.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    RecordForm::keyPressEvent(e);
 }
 
 void CompanyDialog::cmdAdd_Click()

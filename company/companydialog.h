@@ -31,7 +31,6 @@ protected:
     void onValidate(int action, int *save) override;
     void onReposition() override;
     void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     bool m_shown = false;

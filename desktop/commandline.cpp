@@ -57,6 +57,8 @@ QString helpText(const Program &program)
         usage += QStringLiteral(" [--%1]").arg(o.name);
     if (!program.argument.isEmpty())
         usage += QStringLiteral(" [%1]").arg(program.argument);
+    if (!program.secondArgument.isEmpty())
+        usage += QStringLiteral(" [%1]").arg(program.secondArgument);
 
     QString text = usage + QLatin1Char('\n') + program.summary + QLatin1String("\n\n");
     if (program.usesDatabase)
@@ -122,6 +124,7 @@ std::optional<Parsed> parse(const QStringList &arguments, const Program &program
 {
     Parsed parsed;
     bool argumentGiven = false;
+    bool secondGiven = false;
     bool optionsEnded = false;
     const QString tryHelp = QStringLiteral("Try '%1 --help'.").arg(program.name);
     for (const QString &a : arguments) {
@@ -145,12 +148,20 @@ std::optional<Parsed> parse(const QStringList &arguments, const Program &program
             }
             continue;
         }
+        if (argumentGiven && !secondGiven && !program.secondArgument.isEmpty()) {
+            parsed.second = a;
+            secondGiven = true;
+            continue;
+        }
         if (program.argument.isEmpty() || argumentGiven) {
             if (error)
                 *error = program.argument.isEmpty()
                              ? QStringLiteral("%1: takes no arguments, not '%2'.\n%3\n").arg(program.name, a, tryHelp)
-                             : QStringLiteral("%1: takes one %2 at most, not also '%3'.\n%4\n")
-                                   .arg(program.name, program.argument, a, tryHelp);
+                         : program.secondArgument.isEmpty()
+                             ? QStringLiteral("%1: takes one %2 at most, not also '%3'.\n%4\n")
+                                   .arg(program.name, program.argument, a, tryHelp)
+                             : QStringLiteral("%1: takes a %2 and a %3 at most, not also '%4'.\n%5\n")
+                                   .arg(program.name, program.argument, program.secondArgument, a, tryHelp);
             return std::nullopt;
         }
         parsed.argument = a;

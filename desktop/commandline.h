@@ -29,6 +29,7 @@ struct Program {
     QList<Option> options = {}; // its own switches
     QString argument = {};      // the name of its one optional argument in the usage line, if it takes one
     bool usesDatabase = true;   // false: the help says nothing of the database and templates
+    QString secondArgument = {}; // the usage name of an optional second argument, if it takes one
 };
 
 // The suite's version, as the build knows it.
@@ -47,6 +48,7 @@ std::optional<int> answerEarly(int argc, char **argv, const Program &program);
 struct Parsed {
     QStringList switches; // the program's own options that were given, by name
     QString argument;     // the one argument, when the program takes one
+    QString second;       // the second argument, when the program takes one
 };
 
 // Checks the arguments after the program name. On anything the program does

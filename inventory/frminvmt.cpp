@@ -1,5 +1,7 @@
 #include "frminvmt.h"
+#include "accessibility.h"
 #include "busycursor.h"
+#include "look.h"
 #include "formats.h"
 #include "pricing.h"
 #include "twips.h"
@@ -11,14 +13,11 @@
 namespace qm::inventory {
 
 namespace {
-const QString DisplayStyle = QStringLiteral("background-color: #e0e0e0;");
-
-// A box the program fills: grey, the hourglass pointer, not reached by Tab.
+// A box the program fills: the computed look, the hourglass pointer, not
+// reached by Tab.
 void makeDisplayField(QLineEdit *box)
 {
-    box->setStyleSheet(DisplayStyle);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setReadOnly(true);
+    look::showAsComputed(box);
     box->setCursor(Qt::WaitCursor); // after setReadOnly, which sets a pointer of its own
 }
 } // namespace
@@ -98,6 +97,7 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
     DBCombo1 = new BoundCombo(this);
     DBCombo1->setObjectName(QStringLiteral("DBCombo1"));
     placeTwips(DBCombo1, 3960, 2760, 3855, 315);
+    a11y::setName(DBCombo1, QStringLiteral("Vendor")); // the list of vendor names has no label of its own
     DBCombo2 = new BoundCombo(this);
     DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
     placeTwips(DBCombo2, 7800, 2280, 1695, 315);

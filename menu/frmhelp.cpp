@@ -9,7 +9,7 @@
 #include <QToolBar>
 #include <QUrl>
 
-FrmHelp::FrmHelp(const QString &helpFile, QWidget *parent) : QMainWindow(parent)
+FrmHelp::FrmHelp(const QString &helpFile, const QString &section, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmHelp"));
     setWindowTitle(QStringLiteral("Quillmark Help"));
@@ -20,6 +20,7 @@ FrmHelp::FrmHelp(const QString &helpFile, QWidget *parent) : QMainWindow(parent)
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
     txtHelp->setOpenLinks(true);
     txtHelp->setOpenExternalLinks(false);
+    txtHelp->setAccessibleName(QStringLiteral("Quillmark Help"));
     setCentralWidget(txtHelp);
 
     QToolBar *bar = addToolBar(QStringLiteral("Navigation"));
@@ -41,10 +42,10 @@ FrmHelp::FrmHelp(const QString &helpFile, QWidget *parent) : QMainWindow(parent)
     connect(txtHelp, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(txtHelp, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
 
-    showHelpFile(helpFile);
+    showHelpFile(helpFile, section);
 }
 
-void FrmHelp::showHelpFile(const QString &helpFile)
+void FrmHelp::showHelpFile(const QString &helpFile, const QString &section)
 {
     if (helpFile.isEmpty()) {
         showNotice(QStringLiteral("No help file was named."),
@@ -67,7 +68,11 @@ void FrmHelp::showHelpFile(const QString &helpFile)
         return;
     }
     f.close();
-    txtHelp->setSource(QUrl::fromLocalFile(fi.absoluteFilePath()), QTextDocument::HtmlResource);
+    // A section the file does not have leaves the viewer at the file's top.
+    QUrl url = QUrl::fromLocalFile(fi.absoluteFilePath());
+    if (!section.isEmpty())
+        url.setFragment(section);
+    txtHelp->setSource(url, QTextDocument::HtmlResource);
     m_showingHelp = true;
 }
 

@@ -22,17 +22,18 @@
 
 namespace {
 
-// The menu bar, top to bottom within each menu.
+// The menu bar, top to bottom within each menu. The marked letters open a
+// menu with Alt and choose an entry within it; none is used twice in one menu.
 constexpr struct {
     const char *name;
     const char *title;
 } Menus[] = {
-    {"mnuFileMaint", "File Maintenance"},
-    {"mnuOrderEntry", "Order Entry"},
-    {"mnuProcessing", "Processing"},
-    {"mnuReport", "Report"},
-    {"mnuPurge", "Purge"},
-    {"mnuHelp", "Help"},
+    {"mnuFileMaint", "&File Maintenance"},
+    {"mnuOrderEntry", "&Order Entry"},
+    {"mnuProcessing", "&Processing"},
+    {"mnuReport", "&Report"},
+    {"mnuPurge", "P&urge"},
+    {"mnuHelp", "&Help"},
 };
 
 // The help viewer of the suite, found like every other program, and the help
@@ -65,6 +66,7 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     TxtMessage->setObjectName(QStringLiteral("TxtMessage"));
     TxtMessage->setAlignment(Qt::AlignCenter);
     TxtMessage->setReadOnly(true);
+    TxtMessage->setAccessibleName(QStringLiteral("Status"));
     TxtMessage->setText(restingText());
     qm::placeTwips(TxtMessage, 150, 4080, 6705, 360);
 
@@ -90,31 +92,31 @@ QString FrmMain::restingText() { return QStringLiteral("Quillmark Main Menu"); }
 void FrmMain::buildMenus()
 {
     static constexpr ProgramEntry FileMaintenance[] = {
-        {"mnuCompany", "Company", "Loading Company Master...", "firmdesk"},
-        {"mnuCustomers", "Customers", "Loading Customers...", "clientdesk"},
-        {"mnuVendors", "Vendors", "Loading Vendors...", "supplierdesk"},
-        {"mnuCategory", "Category", "Loading Category Master...", "groupdesk"},
-        {"mnuInventory", "Inventory", "Loading Inventory Items...", "stockdesk"},
+        {"mnuCompany", "&Company", "Loading Company Master...", "firmdesk"},
+        {"mnuCustomers", "C&ustomers", "Loading Customers...", "clientdesk"},
+        {"mnuVendors", "&Vendors", "Loading Vendors...", "supplierdesk"},
+        {"mnuCategory", "C&ategory", "Loading Category Master...", "groupdesk"},
+        {"mnuInventory", "&Inventory", "Loading Inventory Items...", "stockdesk"},
     };
     static constexpr ProgramEntry OrderEntry[] = {
-        {"mnuPurchaseOrders", "Purchase Orders", "Loading Purchase Orders...", "buydesk"},
-        {"mnuSalesOrders", "Sales Orders", "Loading Sales Orders...", "salesdesk"},
+        {"mnuPurchaseOrders", "&Purchase Orders", "Loading Purchase Orders...", "buydesk"},
+        {"mnuSalesOrders", "&Sales Orders", "Loading Sales Orders...", "salesdesk"},
     };
     static constexpr ProgramEntry Processing[] = {
-        {"mnuUpdateInventory", "Update Inventory", "Loading Inventory Update Program...", "restock"},
+        {"mnuUpdateInventory", "&Update Inventory", "Loading Inventory Update Program...", "restock"},
     };
     static constexpr ProgramEntry Report[] = {
-        {"mnuPrintRFQ", "Print Request for Quotes", "Loading Request for Quote Print Program...", "bidsheet"},
-        {"mnuPrintPO", "Print Purchase Orders", "Loading Purchase Order Print Program...", "buysheet"},
-        {"mnuPrintQuotes", "Print Customer Quotes", "Loading Customer Quote Print Program...", "offersheet"},
-        {"mnuPrintInvoices", "Print Customer Invoices", "Loading Customer Invoice Print Program...", "billsheet"},
-        {"mnuPrintPriceList", "Print Price List", "Loading Price List Print Program...", "price"},
-        {"mnuPrintInventory", "Print Inventory Analysis", "Loading Inventory Analysis Print Program...", "invent"},
-        {"mnuPrintPOSummary", "Print Purchase Order Summary", "Loading Purchase Order Summary Print Program...", "buyrollup"},
-        {"mnuPrintSalesSummary", "Print Sales Order Summary", "Loading Sales Order Summary Print Program...", "salesrollup"},
+        {"mnuPrintRFQ", "Print &Request for Quotes", "Loading Request for Quote Print Program...", "bidsheet"},
+        {"mnuPrintPO", "Print &Purchase Orders", "Loading Purchase Order Print Program...", "buysheet"},
+        {"mnuPrintQuotes", "Print Customer &Quotes", "Loading Customer Quote Print Program...", "offersheet"},
+        {"mnuPrintInvoices", "Print Customer &Invoices", "Loading Customer Invoice Print Program...", "billsheet"},
+        {"mnuPrintPriceList", "Print Price &List", "Loading Price List Print Program...", "price"},
+        {"mnuPrintInventory", "Print Inventory &Analysis", "Loading Inventory Analysis Print Program...", "invent"},
+        {"mnuPrintPOSummary", "Print Purchase Order &Summary", "Loading Purchase Order Summary Print Program...", "buyrollup"},
+        {"mnuPrintSalesSummary", "Print Sales &Order Summary", "Loading Sales Order Summary Print Program...", "salesrollup"},
     };
     static constexpr ProgramEntry Purge[] = {
-        {"mnuPurgeOrders", "Purge Order Files", "Loading Purge Program...", "purge"},
+        {"mnuPurgeOrders", "&Purge Order Files", "Loading Purge Program...", "purge"},
     };
 
     QList<QMenu *> menus;
@@ -126,7 +128,9 @@ void FrmMain::buildMenus()
 
     for (const ProgramEntry &e : FileMaintenance)
         addProgramEntry(menus[0], e);
-    connect(addEntry(menus[0], "mnuExit", "Exit"), &QAction::triggered, this, &FrmMain::mnuExit_Click);
+    QAction *exit = addEntry(menus[0], "mnuExit", "E&xit");
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
     for (const ProgramEntry &e : OrderEntry)
         addProgramEntry(menus[1], e);
     for (const ProgramEntry &e : Processing)
@@ -135,8 +139,8 @@ void FrmMain::buildMenus()
         addProgramEntry(menus[3], e);
     for (const ProgramEntry &e : Purge)
         addProgramEntry(menus[4], e);
-    connect(addEntry(menus[4], "mnuCompact", "Compact Files"), &QAction::triggered, this, &FrmMain::mnuCompact_Click);
-    connect(addEntry(menus[5], "mnuHelpContents", "Quillmark Help"), &QAction::triggered, this,
+    connect(addEntry(menus[4], "mnuCompact", "&Compact Files"), &QAction::triggered, this, &FrmMain::mnuCompact_Click);
+    connect(addEntry(menus[5], "mnuHelpContents", "Quillmark &Help"), &QAction::triggered, this,
             &FrmMain::mnuHelpContents_Click);
 }
 

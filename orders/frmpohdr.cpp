@@ -1,7 +1,9 @@
 #include "frmpohdr.h"
+#include "accessibility.h"
 #include "busycursor.h"
 #include "formats.h"
 #include "frmpodet.h"
+#include "look.h"
 #include "messagebox.h"
 #include "twips.h"
 
@@ -96,7 +98,7 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
     PartyCode = new BoundTextBox(this);
     PartyCode->setObjectName(s.partyCodeBoxName);
     place(PartyCode, s.headerPlaces.value(QStringLiteral("partycode")));
-    PartyCode->hide();
+    a11y::hideFromAssistiveTools(PartyCode);
     DBCombo2 = new BoundCombo(this);
     DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
     place(DBCombo2, s.headerPlaces.value(QStringLiteral("DBCombo2")));
@@ -104,7 +106,7 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
     Shiptocode = new BoundTextBox(this);
     Shiptocode->setObjectName(QStringLiteral("Shiptocode"));
     place(Shiptocode, s.headerPlaces.value(QStringLiteral("Shiptocode")));
-    Shiptocode->hide();
+    a11y::hideFromAssistiveTools(Shiptocode);
     box(7, QStringLiteral("SHIPVIA"), 20);
     label(QStringLiteral("Ship Via:"), QStringLiteral("txtfields(7)"), txtfields[7]);
     box(8, QStringLiteral("TERMS"), 20);
@@ -125,7 +127,6 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
         {2, "SALESTAX", "Sales Tax Amount:", true},       {5, "TAXRATE", "Tax Rate:", false},
         {3, "MISCAMOUNT", "Miscellanous Charges:", false}, {4, "SHIPPING", "Shipping Charges:", false},
     };
-    const QString grey = QStringLiteral("background-color: #d4d0c8;");
     for (const Amount &a : amounts) {
         auto *m = new MaskedEditBox(this);
         const QString name = QStringLiteral("MaskEdBox1(%1)").arg(a.index);
@@ -133,11 +134,8 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
         m->setFormat(a.index == 5 ? fmt::Rate : fmt::Money);
         m->setAlignment(Qt::AlignRight);
         place(m, s.headerPlaces.value(name));
-        if (a.computed) {
-            m->setStyleSheet(grey);
-            m->setFocusPolicy(Qt::ClickFocus);
-            m->setReadOnly(true);
-        }
+        if (a.computed)
+            look::showAsComputed(m);
         m->setDataSource(POHdr, QString::fromLatin1(a.field));
         MaskEdBox1[a.index] = m;
         label(QString::fromLatin1(a.caption), name, m);
@@ -146,9 +144,7 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
     txtGrandtotal->setObjectName(QStringLiteral("txtGrandtotal"));
     txtGrandtotal->setFormat(fmt::Money);
     txtGrandtotal->setAlignment(Qt::AlignRight);
-    txtGrandtotal->setStyleSheet(grey);
-    txtGrandtotal->setFocusPolicy(Qt::ClickFocus);
-    txtGrandtotal->setReadOnly(true);
+    look::showAsComputed(txtGrandtotal);
     place(txtGrandtotal, s.headerPlaces.value(QStringLiteral("txtGrandtotal")));
     label(QStringLiteral("Order Total:"), QStringLiteral("txtGrandtotal"), txtGrandtotal, true);
 

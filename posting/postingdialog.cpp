@@ -167,11 +167,11 @@ PostingDialog::PostingDialog(QWidget *parent)
     qm::placeTwips(Label1, 960, 480, 5070, 780);
     qm::shrinkToFit(Label1);
 
-    CmdPost = new QPushButton(QStringLiteral("Update Inventory"), this);
+    CmdPost = new QPushButton(QStringLiteral("&Update Inventory"), this);
     CmdPost->setObjectName(QStringLiteral("CmdPost"));
     qm::placeTwips(CmdPost, 2025, 2280, 2835, 420);
 
-    CmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    CmdExit = new QPushButton(QStringLiteral("&Exit"), this);
     CmdExit->setObjectName(QStringLiteral("CmdExit"));
     qm::placeTwips(CmdExit, 2040, 3120, 2835, 420);
 

@@ -112,7 +112,7 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     qm::placeTwips(Label2, 1005, 870, 5145, 705);
     qm::shrinkToFit(Label2);
 
-    Label3 = new QLabel(QStringLiteral("Cut-Off Date:"), this);
+    Label3 = new QLabel(QStringLiteral("&Cut-Off Date:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     qm::placeTwips(Label3, 1890, 1770, 1065, 270);
@@ -121,6 +121,7 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     qm::placeTwips(Text1, 3195, 1725, 1725, 315);
+    Label3->setBuddy(Text1);
 
     Label4 = new QLabel(QStringLiteral("Ex: 1995,12,31  YYYY,MM,DD"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -128,11 +129,11 @@ PurgeDialog::PurgeDialog(QWidget *parent)
     qm::placeTwips(Label4, 2040, 2325, 2895, 255);
     qm::shrinkToFit(Label4);
 
-    CmdPost = new QPushButton(QStringLiteral("Purge Files"), this);
+    CmdPost = new QPushButton(QStringLiteral("&Purge Files"), this);
     CmdPost->setObjectName(QStringLiteral("CmdPost"));
     qm::placeTwips(CmdPost, 2040, 2745, 2835, 420);
 
-    CmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    CmdExit = new QPushButton(QStringLiteral("&Exit"), this);
     CmdExit->setObjectName(QStringLiteral("CmdExit"));
     qm::placeTwips(CmdExit, 2025, 3330, 2835, 420);
 

@@ -19,6 +19,7 @@ BatchWindow::BatchWindow(QWidget *parent)
     frmText1->setObjectName(QStringLiteral("frmText1"));
     frmText1->setFocusPolicy(Qt::NoFocus);
     frmText1->setReadOnly(true);
+    frmText1->setAccessibleName(QStringLiteral("Progress"));
     placeTwips(frmText1, 0, 4560, 6975, 285);
     m_sincePaint.start();
 }

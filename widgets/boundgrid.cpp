@@ -435,6 +435,13 @@ bool BoundGrid::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_view && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
+        // Tab moves between the cells; Ctrl+Tab (with Shift: backwards) leaves
+        // the grid for the window's next control, as Qt's item views do.
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier)) {
+            const bool forward = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(forward);
+            return true;
+        }
         if (k->key() == Qt::Key_Delete && m_allowDelete && !m_view->selectionModel()->selectedRows().isEmpty()) {
             deleteSelectedRows();
             return true;

@@ -20,6 +20,7 @@ DataControl::DataControl(QWidget *parent) : QFrame(parent)
         auto *b = new QToolButton(this);
         b->setText(text);
         b->setToolTip(tip);
+        b->setAccessibleName(tip); // the arrow glyphs say nothing when read aloud
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);

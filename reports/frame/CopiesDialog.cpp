@@ -22,19 +22,20 @@ CopiesDialog::CopiesDialog(PrintValues &values, QWidget *parent)
     setFont(dialogFont());
     placeTwips(this, 2925, 2640, 6765, 1770);
 
-    m_prompt = new QLabel(QStringLiteral("Please enter the number of copies you wish to print :"), this);
+    m_prompt = new QLabel(QStringLiteral("Please enter the &number of copies you wish to print :"), this);
     m_prompt->setObjectName(QStringLiteral("lblPrompt"));
     placeTwips(m_prompt, 360, 480, 4815, 255);
 
     Num_Copies = new QLineEdit(QStringLiteral("1"), this);
     Num_Copies->setObjectName(QStringLiteral("Num_Copies"));
     placeTwips(Num_Copies, 5400, 480, 495, 375);
+    m_prompt->setBuddy(Num_Copies);
 
-    cmdAccept = new QPushButton(QStringLiteral("Accept Number of Copies"), this);
+    cmdAccept = new QPushButton(QStringLiteral("&Accept Number of Copies"), this);
     cmdAccept->setObjectName(QStringLiteral("cmdAccept"));
     placeTwips(cmdAccept, 360, 1080, 2415, 255);
 
-    cmdReset = new QPushButton(QStringLiteral("Reset Number of Copies"), this);
+    cmdReset = new QPushButton(QStringLiteral("&Reset Number of Copies"), this);
     cmdReset->setObjectName(QStringLiteral("cmdReset"));
     placeTwips(cmdReset, 3600, 1080, 2655, 255);
 

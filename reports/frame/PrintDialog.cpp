@@ -6,6 +6,7 @@
 #include "database.h"
 #include "locations.h"
 #include "messagebox.h"
+#include "look.h"
 #include "printlook.h"
 #include "reportcontrol.h"
 #include "twips.h"
@@ -104,16 +105,12 @@ PrintDialog::PrintDialog(const PrintProgram &program, QWidget *parent) : QWidget
     const bool ranged = program.range != RangeKind::None;
     const FrameLayout &layout = ranged ? RangeLayout : MasterLayout;
     placeTwips(this, 2130, 960, 8370, layout.height);
-    if (program.greyBackground) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, QColor(192, 192, 192));
-        setPalette(pal);
-        setAutoFillBackground(true);
-    }
+    if (program.greyBackground)
+        look::usePanelBackground(this);
 
     m_heading = label(this, "lblHeading", program.caption, program.heading);
     m_heading->setFont(headingFont());
-    m_destinationLabel = label(this, "lblDestination", QStringLiteral("Print Destination"),
+    m_destinationLabel = label(this, "lblDestination", QStringLiteral("Print &Destination"),
                                {program.destinationLabelLeft, program.destinationLabelTop, 1695, 255});
 
     OutputList = new QComboBox(this);
@@ -129,27 +126,30 @@ PrintDialog::PrintDialog(const PrintProgram &program, QWidget *parent) : QWidget
     place(OutputList, {2160, 1680, 3735, 315});
     OutputList->addItems({Window, Printer, File});
     OutputList->setEditText(Window);
+    m_destinationLabel->setBuddy(OutputList);
 
     if (ranged) {
         const bool byDate = program.range == RangeKind::OrderDate;
         label(this, "lblRange", byDate ? QStringLiteral("Order Date:") : QStringLiteral("Order Number"),
               {1080, 2520, 1335, 255});
-        label(this, "lblFrom", QStringLiteral("From:"), {2880, 2520, 735, 255});
+        QLabel *from = label(this, "lblFrom", QStringLiteral("&From:"), {2880, 2520, 735, 255});
         RangeStart = new RangeBox(program.rangeStart, this);
         RangeStart->setObjectName(QStringLiteral("RangeStart"));
         place(RangeStart, {4080, 2520, 1695, 285});
-        label(this, "lblTo", QStringLiteral("To:"), {2880, 3000, 855, 255});
+        from->setBuddy(RangeStart);
+        QLabel *to = label(this, "lblTo", QStringLiteral("&To:"), {2880, 3000, 855, 255});
         RangeEnd = new RangeBox(program.rangeEnd, this);
         RangeEnd->setObjectName(QStringLiteral("RangeEnd"));
         place(RangeEnd, {4080, 3000, 1695, 285});
+        to->setBuddy(RangeEnd);
         if (byDate)
             label(this, "lblHint", QStringLiteral("Ex: 1996,03,15  YYYY,MM,DD"), {2520, 3480, 2895, 255});
     }
 
-    Print_Report = new QPushButton(QStringLiteral("Print Report"), this);
+    Print_Report = new QPushButton(QStringLiteral("&Print Report"), this);
     Print_Report->setObjectName(QStringLiteral("Print_Report"));
     place(Print_Report, layout.printReport);
-    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    cmdExit = new QPushButton(QStringLiteral("&Exit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     place(cmdExit, layout.exit);
 

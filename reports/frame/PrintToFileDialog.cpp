@@ -31,7 +31,7 @@ PrintToFileDialog::PrintToFileDialog(PrintValues &values, QWidget *parent)
     setFont(dialogFont());
     placeTwips(this, 2310, 2340, 8070, 2880);
 
-    m_typePrompt = new QLabel(QStringLiteral("Select the output type :"), this);
+    m_typePrompt = new QLabel(QStringLiteral("Select the output &type :"), this);
     m_typePrompt->setObjectName(QStringLiteral("lblType"));
     placeTwips(m_typePrompt, 120, 240, 3855, 255);
 
@@ -41,20 +41,22 @@ PrintToFileDialog::PrintToFileDialog(PrintValues &values, QWidget *parent)
     OutputFileType->setInsertPolicy(QComboBox::NoInsert);
     OutputFileType->setCompleter(nullptr); // typed text stays as typed
     placeTwips(OutputFileType, 4200, 240, 3735, 315);
+    m_typePrompt->setBuddy(OutputFileType);
 
-    m_namePrompt = new QLabel(QStringLiteral("Enter output file name  ( including path ) :"), this);
+    m_namePrompt = new QLabel(QStringLiteral("Enter output file &name  ( including path ) :"), this);
     m_namePrompt->setObjectName(QStringLiteral("lblName"));
     placeTwips(m_namePrompt, 120, 1080, 3855, 255);
 
     OutputFileName = new QLineEdit(defaultOutputFile(), this);
     OutputFileName->setObjectName(QStringLiteral("OutputFileName"));
     placeTwips(OutputFileName, 4200, 1080, 3735, 285);
+    m_namePrompt->setBuddy(OutputFileName);
 
-    cmdAcceptSettings = new QPushButton(QStringLiteral("Accept Settings"), this);
+    cmdAcceptSettings = new QPushButton(QStringLiteral("&Accept Settings"), this);
     cmdAcceptSettings->setObjectName(QStringLiteral("cmdAcceptSettings"));
     placeTwips(cmdAcceptSettings, 480, 2040, 2895, 375);
 
-    cmdModify = new QPushButton(QStringLiteral("Modify Settings"), this);
+    cmdModify = new QPushButton(QStringLiteral("&Modify Settings"), this);
     cmdModify->setObjectName(QStringLiteral("cmdModify"));
     placeTwips(cmdModify, 4080, 2040, 3255, 375);
 

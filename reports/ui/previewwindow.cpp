@@ -47,6 +47,10 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const LaidOutReport> report, QWidge
     m_prev->setToolTip(QStringLiteral("Previous page (Page Up)"));
     m_next->setToolTip(QStringLiteral("Next page (Page Down)"));
     m_last->setToolTip(QStringLiteral("Last page"));
+    // The arrow captions say nothing when read aloud: the buttons are named
+    // by what they do.
+    for (QPushButton *b : {m_first, m_prev, m_next, m_last})
+        b->setAccessibleName(b->toolTip().section(QStringLiteral(" ("), 0, 0));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setMinimumWidth(110);
@@ -57,6 +61,9 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const LaidOutReport> report, QWidge
     m_zoomBox->addItem(QStringLiteral("Whole Page"), -1.0);
     for (int z : {50, 75, 100, 125, 150, 200})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
+    auto *zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
+    zoomLabel->setObjectName(QStringLiteral("lblZoom"));
+    zoomLabel->setBuddy(m_zoomBox);
     m_print = make(QStringLiteral("cmdPrint"), QStringLiteral("&Print..."));
     m_pdf = make(QStringLiteral("cmdSavePdf"), QStringLiteral("Save as P&DF..."));
     m_close = make(QStringLiteral("cmdClose"), QStringLiteral("&Close"));
@@ -68,6 +75,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const LaidOutReport> report, QWidge
     bar->addWidget(m_next);
     bar->addWidget(m_last);
     bar->addSpacing(12);
+    bar->addWidget(zoomLabel);
     bar->addWidget(m_zoomBox);
     bar->addStretch();
     bar->addWidget(m_print);

@@ -107,14 +107,15 @@ private Q_SLOTS:
                                                            << QStringLiteral("frobnicate'");
             QTest::addRow("%s single dash", qPrintable(p)) << p << QStringList{QStringLiteral("-q")} << QStringLiteral("q'");
         }
-        // A window program takes no file; helpview takes one at most.
+        // A window program takes no file; helpview takes a file and a section at most.
         QTest::newRow("buydesk stray argument") << QStringLiteral("buydesk") << QStringList{QStringLiteral("orders.mdb")}
                                                 << QStringLiteral("orders.mdb");
         QTest::newRow("quillmark stray argument") << QStringLiteral("quillmark") << QStringList{QStringLiteral("folder")}
                                                   << QStringLiteral("folder");
-        QTest::newRow("helpview two files") << QStringLiteral("helpview")
-                                            << QStringList{QStringLiteral("a.hlp"), QStringLiteral("b.hlp")}
-                                            << QStringLiteral("b.hlp");
+        QTest::newRow("helpview three arguments") << QStringLiteral("helpview")
+                                                  << QStringList{QStringLiteral("a.hlp"), QStringLiteral("intro"),
+                                                                 QStringLiteral("b.hlp")}
+                                                  << QStringLiteral("b.hlp");
         QTest::newRow("own option of another program") << QStringLiteral("purge") << QStringList{QStringLiteral("--user-data")}
                                                        << QStringLiteral("--user-data");
         QTest::newRow("option after a Qt option") << QStringLiteral("price")

@@ -92,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(b->source().fragment(), QStringLiteral("contents"));
     }
 
+    // F1 in a program starts the viewer with the program's section.
+    void opensAtTheSectionItIsGiven_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("a program's section") << QStringLiteral("purge") << true;
+        QTest::newRow("a print program's section") << QStringLiteral("clientroll") << true;
+        QTest::newRow("no such section") << QStringLiteral("nosuchprogram") << false;
+        QTest::newRow("none given") << QString() << false;
+    }
+    void opensAtTheSectionItIsGiven()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, scrolled);
+        FrmHelp frm(helpFile(), section);
+        frm.resize(700, 400);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTextBrowser *b = browser(frm);
+        QVERIFY(frm.isShowingHelp());
+        QVERIFY(b->toPlainText().contains(QStringLiteral("Quillmark Help")));
+        if (scrolled) {
+            QCOMPARE(b->source().fragment(), section);
+            QTRY_VERIFY(b->verticalScrollBar()->value() > 0);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(b->verticalScrollBar()->value(), 0);
+        }
+    }
+
     void missingOrUnreadableFileIsExplained_data()
     {
         QTest::addColumn<QString>("kind");

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,16 @@ int allStarts(const QString &dir)
 }
 
 QString canonical(const QString &dir) { return QFileInfo(dir).canonicalFilePath(); }
+
+// A caption as shown: the mnemonic marker only underlines its letter.
+QString shown(const QString &caption) { return QString(caption).remove(u'&'); }
+
+// The letter a caption marks for Alt, lower case; none when unmarked.
+QChar mnemonicOf(const QString &caption)
+{
+    const qsizetype i = caption.indexOf(u'&');
+    return i >= 0 && i + 1 < caption.size() ? caption.at(i + 1).toLower() : QChar();
+}
 
 } // namespace
 
@@ -179,13 +190,17 @@ private Q_SLOTS:
         const QList<QAction *> menus = frm.menuBar()->actions();
         QCOMPARE(menus.size(), expected.size());
         for (int i = 0; i < menus.size(); ++i) {
-            QCOMPARE(menus[i]->text(), expected[i].first);
+            QCOMPARE(shown(menus[i]->text()), expected[i].first);
             QVERIFY(menus[i]->menu());
             QStringList texts;
             for (QAction *a : menus[i]->menu()->actions()) {
                 QVERIFY2(!a->isSeparator(), "the menus have no separators");
-                QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
-                texts.append(a->text());
+                // Exit alone has a key of its own, the desktop's Ctrl+Q.
+                if (a->objectName() == QStringLiteral("mnuExit"))
+                    QCOMPARE(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+                else
+                    QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+                texts.append(shown(a->text()));
             }
             QCOMPARE(texts, expected[i].second);
         }
@@ -207,7 +222,7 @@ private Q_SLOTS:
         FrmMain frm;
         QAction *a = entry(frm, name);
         QVERIFY(a);
-        QCOMPARE(a->text(), text);
+        QCOMPARE(shown(a->text()), text);
 
         StatusWatch watch(status(frm));
         a->trigger();
@@ -302,7 +317,7 @@ private Q_SLOTS:
         FrmMain frm;
         QAction *help = entry(frm, QStringLiteral("mnuHelpContents"));
         QVERIFY(help);
-        QCOMPARE(help->text(), QStringLiteral("Quillmark Help"));
+        QCOMPARE(shown(help->text()), QStringLiteral("Quillmark Help"));
         StatusWatch watch(status(frm));
         help->trigger();
 
@@ -326,6 +341,65 @@ private Q_SLOTS:
         QCOMPARE(watch.shown, QStringList({QStringLiteral("Loading Help..."), Rest}));
         QVERIFY(!qm::cursor::isBusy());
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // Every title and entry marks a letter; no letter twice among the titles
+    // or within one menu.
+    void everyMenuTitleAndEntryHasItsOwnLetter()
+    {
+        FrmMain frm;
+        auto checkScope = [](const QList<QAction *> &actions, const QString &scope) {
+            QSet<QChar> used;
+            for (QAction *a : actions) {
+                const QChar c = mnemonicOf(a->text());
+                QVERIFY2(!c.isNull(), qPrintable(scope + QStringLiteral(": no letter in ") + a->text()));
+                QVERIFY2(!used.contains(c), qPrintable(scope + QStringLiteral(": letter used twice, ") + a->text()));
+                used.insert(c);
+            }
+        };
+        checkScope(frm.menuBar()->actions(), QStringLiteral("menu bar"));
+        for (QAction *title : frm.menuBar()->actions())
+            checkScope(title->menu()->actions(), title->text());
+    }
+
+    // Alt and a title's letter opens that menu; the entry's letter then chooses it.
+    void altLetterOpensMenuAndLetterChoosesEntry_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("entryName");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("File Maintenance, Vendors") << "mnuFileMaint" << "mnuVendors" << "supplierdesk";
+        QTest::newRow("Report, Print Price List") << "mnuReport" << "mnuPrintPriceList" << "price";
+        QTest::newRow("Purge, Purge Order Files") << "mnuPurge" << "mnuPurgeOrders" << "purge";
+    }
+    void altLetterOpensMenuAndLetterChoosesEntry()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, entryName);
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        qmtest::InDir cwd(dir.path());
+        writeStandIn(dir.path(), program);
+        FrmMain frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        auto *m = frm.findChild<QMenu *>(menu);
+        QVERIFY(m);
+        const QChar title = mnemonicOf(m->title());
+        QTest::keyClick(&frm, title.toLatin1(), Qt::AltModifier);
+        QTRY_VERIFY(m->isVisible());
+        QTest::keyClick(m, mnemonicOf(entry(frm, entryName)->text()).toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(startsOf(dir.path(), program).size(), 1, 5000);
+        QVERIFY(!m->isVisible());
+    }
+
+    void ctrlQExits()
+    {
+        auto frm = std::make_unique<FrmMain>();
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowActive(frm.get()));
+        QTest::keyClick(frm.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!frm->isVisible());
     }
 
     void compactFilesFromTheMenu()

@@ -1,0 +1,95 @@
+#include "keyboard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QWidget>
+
+namespace qm::keys {
+
+namespace {
+
+QString &sectionOverride()
+{
+    static QString s;
+    return s;
+}
+
+std::function<void()> &helpAction()
+{
+    static std::function<void()> a;
+    return a;
+}
+
+bool isDialogWindow(const QWidget *w) { return w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet); }
+
+// Sees a key once every control of the window has let it pass, that is when
+// the key arrives at the window itself: a box or grid that uses Escape (a
+// grid's new row, a combo's open list) keeps it.
+class WindowKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType())
+            return QObject::eventFilter(o, e);
+        auto *w = static_cast<QWidget *>(o);
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (!w->isWindow() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return QObject::eventFilter(o, e);
+        if (k->key() == Qt::Key_F1) {
+            if (helpAction())
+                helpAction()();
+            else
+                openHelp();
+            return true;
+        }
+        // Every dialog, a QDialog or a plain window shown as one, goes the way
+        // of its close box: through its close event, as the user's click would.
+        if (k->key() == Qt::Key_Escape && isDialogWindow(w)) {
+            w->close();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+} // namespace
+
+void setHelpSection(const QString &section) { sectionOverride() = section; }
+
+QString helpSection()
+{
+    if (!sectionOverride().isEmpty())
+        return sectionOverride();
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void setHelpAction(std::function<void()> action) { helpAction() = std::move(action); }
+
+void openHelp()
+{
+    // The viewer tells the user itself when the help file is missing; a viewer
+    // that cannot be started is passed over, as the main menu does.
+    const QDir here(QDir::currentPath());
+    QProcess process;
+    process.setProgram(here.filePath(QStringLiteral("helpview")));
+    process.setArguments({here.filePath(QStringLiteral("orders.hlp")), helpSection()});
+    process.setWorkingDirectory(here.path());
+    process.startDetached();
+}
+
+void install()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new WindowKeys(qApp));
+}
+
+} // namespace qm::keys

@@ -1,0 +1,23 @@
+#pragma once
+// Keys that work alike in every window of the suite: F1 opens the help at the
+// program's own section, Escape closes a dialog as its close box does.
+#include <QString>
+#include <functional>
+
+namespace qm::keys {
+
+// The section of the help file that F1 opens: the program's own file name,
+// which is also the name of its section, unless set otherwise.
+void setHelpSection(const QString &section);
+QString helpSection();
+
+// Starts the suite's help viewer from the current working directory with the
+// help file there and the program's section (what F1 does).
+void openHelp();
+// What F1 does instead (the help viewer itself goes to its contents).
+void setHelpAction(std::function<void()> action);
+
+// Installs F1 and Escape for the whole program. Done once.
+void install();
+
+} // namespace qm::keys
