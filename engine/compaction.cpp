@@ -1,5 +1,6 @@
 #include "compaction.h"
 
+#include "backend.h"
 #include "database.h"
 #include "dberror.h"
 
@@ -7,12 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,31 +117,6 @@ QString copyBeside(const QString &source, const QString &target)
     return path;
 }
 
-// Asks the engine whether the copy is a whole database before it replaces the
-// one the suite works on. Opened read-only and immutable, so nothing is written
-// beside it.
-void checkIsWholeDatabase(const QString &path)
-{
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    QString result;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    const QString engineText = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-    sqlite3_close(db);
-    if (result != QLatin1String("ok"))
-        throw DbError(ErrNotADatabase,
-                      QStringLiteral("The compacted copy '%1' failed the engine's check (%2).")
-                          .arg(path, result.isEmpty() ? engineText : result),
-                      QStringLiteral("compact"));
-}
-
 } // namespace
 
 QString ordersPathIn(const QString &dir) { return Database::pathIn(dir); }
@@ -175,7 +149,9 @@ void compactOrders(const QString &dir, const ReplaceStep &replace)
     if (target.isEmpty())
         target = orders;
     TemporaryCopy copy(copyBeside(backup, target));
-    checkIsWholeDatabase(copy.path());
+    // The engine checks that the copy is a whole database before it replaces
+    // the one the suite works on; nothing is written beside it.
+    backend::sqlite::checkWhole(copy.path(), "compact");
 
     // Nobody else has the old database open (the lock says so), so what lies
     // beside it are leftovers; applied to the new file they would damage it.

@@ -1,20 +1,21 @@
 #pragma once
-// The database as the programs open it: one SQLite connection to orders.mdb,
-// opened shared. Every statement is prepared with bound values only; every
-// failure becomes a DbError.
+// The database as the programs open it: one connection to orders.mdb, opened
+// shared. Every statement is prepared with bound values only (statement.h);
+// every failure becomes a DbError.
 #include "dberror.h"
+#include "filelock.h"
+#include "statement.h"
 
 #include <QByteArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 #include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace qm {
+
+namespace backend {
+class Connection;
+}
 
 class Database {
 public:
@@ -41,20 +42,33 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString path() const { return m_path; }
-    QSqlDatabase connection() const;
-    sqlite3 *handle() const; // the engine's own handle, for bulk reads
 
-    QSqlQuery prepare(const QString &sql, const char *where) const;
-    void exec(QSqlQuery &q, const char *where) const;
-    QSqlQuery exec(const QString &sql, const QVariantList &values, const char *where) const;
-    DbError errorFrom(const class QSqlError &e, const char *where) const;
-    // The error of a call of the engine's own API that returned code.
-    DbError engineError(int code, const char *where) const;
+    // A statement of its own, finalized when it goes. Throws DbError.
+    Statement prepare(const QString &sql, const char *where) const;
+    // Prepares, binds the values to places 1, 2 ... and runs the statement
+    // to its first row (next() gives that row first).
+    Statement exec(const QString &sql, const QVariantList &values, const char *where) const;
+    // A statement prepared once per connection and kept for reuse (the record
+    // sets' row reads and writes). The caller resets it after use (Reuse);
+    // the connection finalizes it when it closes. Throws DbError.
+    Statement &cached(const QByteArray &sql, const char *where) const;
+    // Resets a cached statement and clears its values when its user is done,
+    // whatever happens.
+    class Reuse {
+    public:
+        explicit Reuse(Statement &s) : m_s(s) {}
+        ~Reuse() { m_s.clear(); }
+        Reuse(const Reuse &) = delete;
+        Reuse &operator=(const Reuse &) = delete;
 
-    // A statement of the engine's own API prepared once per connection and
-    // kept for reuse (the record sets' row reads). The caller resets it after
-    // use; the connection finalizes it when it closes. Throws DbError.
-    sqlite3_stmt *cachedStatement(const QByteArray &sql, const char *where) const;
+    private:
+        Statement &m_s;
+    };
+
+    // The key of the row the last insert made, and how many rows the last
+    // insert, update or delete changed.
+    qint64 lastInsertId() const;
+    qint64 changes() const;
 
     // How long a statement waits for another program's lock before it gives
     // up with ErrLocked.
@@ -80,6 +94,22 @@ public:
         bool m_done = false;
     };
 
+    // Scope guard of a read transaction: what is read inside it is of one
+    // moment of the file; other programs may still write meanwhile. Ended by
+    // end(); left without it, it is rolled back.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(Database &db);
+        ~ReadSnapshot();
+        void end();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    private:
+        Database &m_db;
+        bool m_ended = false;
+    };
+
 private:
     struct Private;
     enum class LockMode { Shared, UnderExclusive };
@@ -91,28 +121,5 @@ private:
     int m_txDepth = 0;
     bool m_txDoomed = false;
 };
-
-// Held by the compaction for its whole run: refused while any program of the
-// suite (this one included) has the file open, and keeps new programs out
-// meanwhile (they wait up to five seconds, then get ErrCompacting). The lock
-// is the operating system's, so it goes with the process, however it ends.
-// Held across the whole compaction (compact, delete, copy back), it also
-// keeps programs from opening the file half-way; compactDatabase() works
-// under a lock its caller holds, or takes one for itself.
-class ExclusiveLock {
-public:
-    static std::unique_ptr<ExclusiveLock> acquire(const QString &path); // throws DbError
-    ~ExclusiveLock();
-    ExclusiveLock(const ExclusiveLock &) = delete;
-    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
-
-private:
-    explicit ExclusiveLock(int fd, QString key) : m_fd(fd), m_key(std::move(key)) {}
-    int m_fd;
-    QString m_key;
-};
-
-// True when some program other than this one holds the file open.
-bool isOpenElsewhere(const QString &path);
 
 } // namespace qm

@@ -35,11 +35,19 @@ public:
     int number() const { return m_number; }
     QString description() const { return m_description; }
     QString where() const { return m_where; }
+    // The database engine's own text of the failure, when it gave one.
+    QString engineText() const { return m_engineText; }
+    DbError &withEngineText(const QString &text)
+    {
+        m_engineText = text;
+        return *this;
+    }
 
 private:
     int m_number;
     QString m_description;
     QString m_where;
+    QString m_engineText;
 };
 
 } // namespace qm

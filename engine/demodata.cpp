@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
 #include <algorithm>
 #include <cmath>
-#include <sqlite3.h>
 #include <vector>
 
 namespace qm::makedb {
@@ -133,7 +131,7 @@ void postStock(Database &db)
     };
     QHash<QString, Stock> stock;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ITEMCODE FROM INVENT"), {}, "post stock");
+        Statement q = db.exec(QStringLiteral("SELECT ITEMCODE FROM INVENT"), {}, "post stock");
         while (q.next())
             stock.insert(q.value(0).toString().toUpper(), Stock{});
     }
@@ -141,7 +139,7 @@ void postStock(Database &db)
         const QString sql = QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM %1 h JOIN %2 d ON d.ORDERNO = h.ORDERNO "
                                            "WHERE h.ORDERTYPE = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
                                 .arg(QString::fromLatin1(hdr), QString::fromLatin1(det));
-        QSqlQuery q = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
+        Statement q = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
         while (q.next()) {
             auto it = stock.find(q.value(0).toString().toUpper());
             if (it == stock.end())
@@ -275,81 +273,51 @@ void fillSynthetic(Database &db, const Size &size)
         throw DbError(ErrTooLong, QStringLiteral("At most 9,999,999 orders fit the seven characters of an order number."));
     if (size.parties > 9999999 || size.items > 999999999)
         throw DbError(ErrTooLong, QStringLiteral("Too many vendors, customers or items for the width of their codes."));
-    sqlite3 *h = db.handle();
-    std::vector<sqlite3_stmt *> statements;
-    auto finalizeAll = [&] {
-        for (sqlite3_stmt *st : statements)
-            sqlite3_finalize(st);
-        statements.clear();
-    };
-    auto run = [&](const char *sql) {
-        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw db.engineError(rc, "makedb");
-    };
-    auto prep = [&](const QByteArray &sql) {
-        sqlite3_stmt *st = nullptr;
-        const int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(st);
-            throw db.engineError(rc, "makedb");
-        }
-        statements.push_back(st);
-        return st;
-    };
-    auto bindText = [](sqlite3_stmt *st, int i, const QByteArray &b) {
-        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    };
-    auto step = [&](sqlite3_stmt *st) {
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            throw db.engineError(rc, "makedb");
-    };
+    auto prep = [&](const QByteArray &sql) { return db.prepare(QString::fromUtf8(sql), "makedb"); };
     QRandomGenerator rng(42);
-    run("BEGIN");
-    try {
-        sqlite3_stmt *inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
+    Database::Transaction tx(db);
+    {
+        Statement inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
                                  "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)");
         for (int i = 0; i < size.items; ++i) {
             const double cost = 1 + rng.bounded(10000) / 100.0;
             const double markup = 0.3;
             const double sell = cents(cost * 1.5);
-            bindText(inv, 1, QByteArray("I") + QByteArray::number(i));
-            bindText(inv, 2, QByteArray("Synthetic item ") + QByteArray::number(i));
-            bindText(inv, 3, QByteArray("Batch ") + QByteArray::number(i % 97));
-            bindText(inv, 4, QByteArray("EA"));
-            sqlite3_bind_double(inv, 5, cost);
-            sqlite3_bind_double(inv, 6, markup);
-            sqlite3_bind_double(inv, 7, cost / (1 - markup));
-            sqlite3_bind_double(inv, 8, sell);
-            sqlite3_bind_double(inv, 9, sell - cost);
-            sqlite3_bind_double(inv, 10, (sell - cost) / sell);
-            bindText(inv, 11, QByteArray("Cat") + QByteArray::number(i % 8));
-            bindText(inv, 12, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
-            step(inv);
+            inv.bindUtf8(1, QByteArray("I") + QByteArray::number(i));
+            inv.bindUtf8(2, QByteArray("Synthetic item ") + QByteArray::number(i));
+            inv.bindUtf8(3, QByteArray("Batch ") + QByteArray::number(i % 97));
+            inv.bindUtf8(4, QByteArray("EA"));
+            inv.bind(5, cost);
+            inv.bind(6, markup);
+            inv.bind(7, cost / (1 - markup));
+            inv.bind(8, sell);
+            inv.bind(9, sell - cost);
+            inv.bind(10, (sell - cost) / sell);
+            inv.bindUtf8(11, QByteArray("Cat") + QByteArray::number(i % 8));
+            inv.bindUtf8(12, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
+            inv.run();
         }
         for (const char *table : {"VENDOR", "CUSTOMER"}) {
-            sqlite3_stmt *st = prep(QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)");
+            Statement st = prep(QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)");
             const QByteArray prefix = table[0] == 'V' ? "V" : "C";
             for (int i = 0; i < size.parties; ++i) {
-                bindText(st, 1, prefix + QByteArray::number(i));
-                bindText(st, 2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
-                bindText(st, 3, QByteArray::number(100 + i % 9000) + " Main St");
-                bindText(st, 4, QByteArray("City ") + QByteArray::number(i % 300));
-                bindText(st, 5, QByteArray("PA"));
-                bindText(st, 6, QByteArray::number(15000 + i % 900));
-                bindText(st, 7, QByteArray("412-555-") + QByteArray::number(1000 + i % 9000));
-                sqlite3_bind_null(st, 8);
-                bindText(st, 9, QByteArray("Contact ") + QByteArray::number(i));
-                step(st);
+                st.bindUtf8(1, prefix + QByteArray::number(i));
+                st.bindUtf8(2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
+                st.bindUtf8(3, QByteArray::number(100 + i % 9000) + " Main St");
+                st.bindUtf8(4, QByteArray("City ") + QByteArray::number(i % 300));
+                st.bindUtf8(5, QByteArray("PA"));
+                st.bindUtf8(6, QByteArray::number(15000 + i % 900));
+                st.bindUtf8(7, QByteArray("412-555-") + QByteArray::number(1000 + i % 9000));
+                st.bindNull(8);
+                st.bindUtf8(9, QByteArray("Contact ") + QByteArray::number(i));
+                st.run();
             }
         }
         const QDate base(2020, 1, 1);
         auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
-            sqlite3_stmt *h1 = prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
-            sqlite3_stmt *d1 = prep(QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)");
+            Statement h1 = prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
+            Statement d1 = prep(QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)");
             for (int o = 0; o < count; ++o) {
                 const QByteArray no = QByteArray::number(o + 1);
                 double total = 0, taxable = 0;
@@ -358,45 +326,40 @@ void fillSynthetic(Database &db, const Size &size)
                     const double qty = 1 + rng.bounded(20);
                     const double price = 1 + rng.bounded(5000) / 100.0;
                     const bool tax = (l % 2) == 0;
-                    bindText(d1, 1, no);
-                    sqlite3_bind_double(d1, 2, (l + 1) * 10);
-                    bindText(d1, 3, QByteArray("I") + QByteArray::number(item));
-                    sqlite3_bind_double(d1, 4, qty);
-                    bindText(d1, 5, QByteArray("Synthetic item ") + QByteArray::number(item));
-                    sqlite3_bind_double(d1, 6, price);
-                    sqlite3_bind_double(d1, 7, qty * price);
+                    d1.bindUtf8(1, no);
+                    d1.bind(2, double((l + 1) * 10));
+                    d1.bindUtf8(3, QByteArray("I") + QByteArray::number(item));
+                    d1.bind(4, qty);
+                    d1.bindUtf8(5, QByteArray("Synthetic item ") + QByteArray::number(item));
+                    d1.bind(6, price);
+                    d1.bind(7, qty * price);
                     if (tax)
-                        bindText(d1, 8, QByteArray("T"));
+                        d1.bindUtf8(8, QByteArray("T"));
                     else
-                        sqlite3_bind_null(d1, 8);
-                    step(d1);
+                        d1.bindNull(8);
+                    d1.run();
                     total += qty * price;
                     if (tax)
                         taxable += qty * price;
                 }
                 const int party = size.parties > 0 ? int(rng.bounded(size.parties)) : 0;
-                bindText(h1, 1, no);
-                bindText(h1, 2, base.addDays(o % 2500).toString(Qt::ISODate).toUtf8());
-                bindText(h1, 3, QByteArray(type));
-                bindText(h1, 4, partyPrefix + QByteArray::number(party));
-                bindText(h1, 5, (partyPrefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(party));
-                bindText(h1, 6, QByteArray("C") + QByteArray::number(party));
-                bindText(h1, 7, QByteArray("Customer ") + QByteArray::number(party));
-                sqlite3_bind_double(h1, 8, total);
-                sqlite3_bind_double(h1, 9, taxable);
-                sqlite3_bind_double(h1, 10, taxable * 0.07);
-                step(h1);
+                h1.bindUtf8(1, no);
+                h1.bindUtf8(2, base.addDays(o % 2500).toString(Qt::ISODate).toUtf8());
+                h1.bindUtf8(3, QByteArray(type));
+                h1.bindUtf8(4, partyPrefix + QByteArray::number(party));
+                h1.bindUtf8(5, (partyPrefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(party));
+                h1.bindUtf8(6, QByteArray("C") + QByteArray::number(party));
+                h1.bindUtf8(7, QByteArray("Customer ") + QByteArray::number(party));
+                h1.bind(8, total);
+                h1.bind(9, taxable);
+                h1.bind(10, taxable * 0.07);
+                h1.run();
             }
         };
         orders("POHDR", "PODET", size.orders, "PO", "V");
         orders("QTHDR", "QTDET", size.sales, "IV", "C");
-        finalizeAll();
-        run("COMMIT");
-    } catch (...) {
-        finalizeAll();
-        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    tx.commit();
 }
 
 void makeDatabase(const QString &path, bool demo, const Size *synthetic)

@@ -1,7 +1,6 @@
 #include "pattern.h"
 
 #include <QList>
-#include <sqlite3.h>
 
 namespace qm::pattern {
 namespace {
@@ -51,34 +50,6 @@ QList<uint> folded(const QString &text)
     return s.toUcs4();
 }
 
-void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    const auto *p = sqlite3_value_text(argv[0]);
-    const int pn = sqlite3_value_bytes(argv[0]);
-    const auto *s = sqlite3_value_text(argv[1]);
-    const int sn = sqlite3_value_bytes(argv[1]);
-    if (!p || !s) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    if (pn == 1 && p[0] == '*') {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    bool r;
-    if (isAscii(p, pn) && isAscii(s, sn)) {
-        r = globMatch(p, p + pn, s, s + sn, [](unsigned char a, unsigned char b) { return lower(a) == lower(b); });
-    } else {
-        r = matches(QString::fromUtf8(reinterpret_cast<const char *>(p), pn),
-                    QString::fromUtf8(reinterpret_cast<const char *>(s), sn));
-    }
-    sqlite3_result_int(ctx, r ? 1 : 0);
-}
-
 } // namespace
 
 bool matches(const QString &pattern, const QString &value)
@@ -91,10 +62,17 @@ bool matches(const QString &pattern, const QString &value)
                      [](uint a, uint b) { return a == b; });
 }
 
-void registerFunctions(sqlite3 *db)
+bool matchesUtf8(QByteArrayView pattern, QByteArrayView value)
 {
-    sqlite3_create_function_v2(db, "qm_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               likeFunction, nullptr, nullptr, nullptr);
+    const auto *p = reinterpret_cast<const unsigned char *>(pattern.data());
+    const auto *s = reinterpret_cast<const unsigned char *>(value.data());
+    const int pn = int(pattern.size());
+    const int sn = int(value.size());
+    if (pn == 1 && p[0] == '*')
+        return true;
+    if (isAscii(p, pn) && isAscii(s, sn))
+        return globMatch(p, p + pn, s, s + sn, [](unsigned char a, unsigned char b) { return lower(a) == lower(b); });
+    return matches(QString::fromUtf8(pattern), QString::fromUtf8(value));
 }
 
 } // namespace qm::pattern

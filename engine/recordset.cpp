@@ -3,7 +3,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace qm {
 
@@ -108,106 +107,26 @@ QString columnList(const TableDef &t)
     return cols.join(QStringLiteral(", "));
 }
 
-void bindRaw(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0);
-        break;
-    case QMetaType::QDate:
-        {
-            const QByteArray b = v.toDate().toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-        break;
-    default: {
-        const QByteArray b = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-// A value as the Qt driver gives it: text as QString, numbers as double or
-// qlonglong, Null as a null QString.
-QVariant columnValue(sqlite3_stmt *st, int i)
-{
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
-}
-
-// Resets a cached statement when its user is done, whatever happens.
-struct StatementUse {
-    sqlite3_stmt *st;
-    explicit StatementUse(sqlite3_stmt *s) : st(s) {}
-    ~StatementUse()
-    {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-    StatementUse(const StatementUse &) = delete;
-    StatementUse &operator=(const StatementUse &) = delete;
-};
-
-// A one-off query of row keys, prepared and bound, finalized when it goes;
-// its failures come with the engine's own text while the statement lives.
+// A one-off query of row keys, prepared and bound, finalized when it goes.
 class KeyQuery {
 public:
     KeyQuery(const Database &db, const QString &sql, const QVariantList &values, const char *where)
-        : m_db(db), m_where(where)
+        : m_st(db.prepare(sql, where))
     {
-        const QByteArray s8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db.handle(), s8.constData(), int(s8.size()), &m_st, nullptr);
-        if (rc != SQLITE_OK)
-            throw db.engineError(rc, where);
         for (int i = 0; i < values.size(); ++i)
-            bindRaw(m_st, i + 1, values[i]);
+            m_st.bind(i + 1, values[i]);
     }
-    ~KeyQuery() { sqlite3_finalize(m_st); }
-    KeyQuery(const KeyQuery &) = delete;
-    KeyQuery &operator=(const KeyQuery &) = delete;
     // The next key; false at the end. An engine error throws.
     bool next(qint64 &key)
     {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW) {
-            key = sqlite3_column_int64(m_st, 0);
-            return true;
-        }
-        if (rc != SQLITE_DONE)
-            throw m_db.engineError(rc, m_where);
-        return false;
+        if (!m_st.next())
+            return false;
+        key = m_st.int64(0);
+        return true;
     }
 
 private:
-    const Database &m_db;
-    const char *m_where;
-    sqlite3_stmt *m_st = nullptr;
+    Statement m_st;
 };
 
 } // namespace
@@ -405,18 +324,15 @@ QVector<QVariant> Recordset::fetchRow(qint64 id) const
     const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                .arg(columnList(*m_table), schema::quoteIdent(m_table->name))
                                .toUtf8();
-    sqlite3_stmt *st = m_db->cachedStatement(sql, "read record");
-    StatementUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
+    Statement &st = m_db->cached(sql, "read record");
+    Database::Reuse use(st);
+    st.bind(1, id);
     QVector<QVariant> row;
-    if (rc == SQLITE_ROW) {
+    if (st.next()) {
         const int n = int(m_table->fields.size());
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row << columnValue(st, i);
-    } else if (rc != SQLITE_DONE) {
-        throw m_db->engineError(rc, "read record");
+            row << st.value(i);
     }
     return row;
 }
@@ -573,24 +489,9 @@ std::vector<qint64> Recordset::findMatches(const Condition &c) const
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sqlite3 *h = m_db->handle();
-    sqlite3_stmt *st = nullptr;
-    const QByteArray s8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(h, s8.constData(), int(s8.size()), &st, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw m_db->engineError(rc, "find");
-    }
-    for (int i = 0; i < values.size(); ++i)
-        bindRaw(st, i + 1, values[i]);
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(st, 0));
-    if (rc != SQLITE_DONE) {
-        const DbError e = m_db->engineError(rc, "find");
-        sqlite3_finalize(st);
-        throw e;
-    }
-    sqlite3_finalize(st);
+    KeyQuery q(*m_db, sql, values, "find");
+    for (qint64 id; q.next(id);)
+        out.push_back(id);
     return out;
 }
 
@@ -790,7 +691,6 @@ void Recordset::storeRecord()
     for (int i = 0; i < n; ++i)
         values << convertForField(fields[i], m_buffer[i]);
     const QString table = schema::quoteIdent(m_table->name);
-    sqlite3 *h = m_db->handle();
     if (m_editMode == EditAdd) {
         QStringList marks;
         for (int i = 0; i < n; ++i)
@@ -798,16 +698,14 @@ void Recordset::storeRecord()
         const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(table, columnList(*m_table), marks.join(QStringLiteral(", ")))
                                    .toUtf8();
-        sqlite3_stmt *st = m_db->cachedStatement(sql, "add record");
+        Statement &st = m_db->cached(sql, "add record");
         qint64 id = 0;
         {
-            StatementUse use(st);
+            Database::Reuse use(st);
             for (int i = 0; i < n; ++i)
-                bindRaw(st, i + 1, values[i]);
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE)
-                throw m_db->engineError(rc, "add record");
-            id = sqlite3_last_insert_rowid(h);
+                st.bind(i + 1, values[i]);
+            st.run();
+            id = m_db->lastInsertId();
         }
         const bool hadCurrent = m_currentId != 0 && !m_currentDeleted && m_posBeforeAdd >= 0 &&
                                 m_posBeforeAdd < m_keys->ids.size();
@@ -841,20 +739,18 @@ void Recordset::storeRecord()
     const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
                                .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")))
                                .toUtf8();
-    sqlite3_stmt *st = m_db->cachedStatement(sql, "update record");
-    int changes = 0;
+    Statement &st = m_db->cached(sql, "update record");
+    qint64 changes = 0;
     {
-        StatementUse use(st);
+        Database::Reuse use(st);
         int b = 1;
         for (int i = 0; i < n; ++i)
-            bindRaw(st, b++, values[i]);
-        sqlite3_bind_int64(st, b++, m_currentId);
+            st.bind(b++, values[i]);
+        st.bind(b++, m_currentId);
         for (int i = 0; i < n; ++i)
-            bindRaw(st, b++, i < m_current.size() ? m_current[i] : QVariant());
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE)
-            throw m_db->engineError(rc, "update record");
-        changes = sqlite3_changes(h);
+            st.bind(b++, i < m_current.size() ? m_current[i] : QVariant());
+        st.run();
+        changes = m_db->changes();
     }
     if (changes != 1) {
         m_editMode = EditNone;
@@ -911,13 +807,11 @@ void Recordset::deleteRecord()
     validate(ActionDelete);
     requireCurrent("delete record"); // the listener may have moved
     const QByteArray sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quoteIdent(m_table->name)).toUtf8();
-    sqlite3_stmt *st = m_db->cachedStatement(sql, "delete record");
+    Statement &st = m_db->cached(sql, "delete record");
     {
-        StatementUse use(st);
-        sqlite3_bind_int64(st, 1, m_currentId);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE)
-            throw m_db->engineError(rc, "delete record");
+        Database::Reuse use(st);
+        st.bind(1, m_currentId);
+        st.run();
     }
     m_editMode = EditNone;
     m_buffer.clear();
@@ -974,21 +868,18 @@ void Recordset::fetchPage(int pos) const
     const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                                .arg(columnList(*m_table), schema::quoteIdent(m_table->name), marks.join(QLatin1Char(',')))
                                .toUtf8();
-    sqlite3_stmt *st = m_db->cachedStatement(sql, "read records");
-    StatementUse use(st);
+    Statement &st = m_db->cached(sql, "read records");
+    Database::Reuse use(st);
     for (int i = 0; i < int(want.size()); ++i)
-        sqlite3_bind_int64(st, i + 1, want[i]); // the unused places stay Null
+        st.bind(i + 1, want[i]); // the unused places stay Null
     const int n = int(m_table->fields.size());
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while (st.next()) {
         QVector<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row << columnValue(st, i + 1);
-        k.cache.insert(sqlite3_column_int64(st, 0), row);
+            row << st.value(i + 1);
+        k.cache.insert(st.int64(0), row);
     }
-    if (rc != SQLITE_DONE)
-        throw m_db->engineError(rc, "read records");
     for (qint64 id : want) // rows gone since the set was opened
         if (!k.cache.contains(id))
             k.cache.insert(id, {});

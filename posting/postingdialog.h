@@ -18,8 +18,6 @@ private:
     void CmdPost_Click();
     void CmdExit_Click();
 
-    void PostInventory();
-
     QLabel *Label1 = nullptr;
     QPushButton *CmdPost = nullptr;
     QPushButton *CmdExit = nullptr;

@@ -7,7 +7,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct PurgePass;
 
 class PurgeDialog : public qm::BatchWindow {
     Q_OBJECT
@@ -24,7 +23,6 @@ private:
     void CmdExit_Click();
 
     bool CheckCutOff();
-    void PurgeOrders(const PurgePass &pass, const QString &cutOff);
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -7,10 +7,6 @@
 
 namespace qm {
 
-namespace {
-constexpr int PaintIntervalMs = 50;
-}
-
 BatchWindow::BatchWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
@@ -21,7 +17,6 @@ BatchWindow::BatchWindow(QWidget *parent)
     frmText1->setReadOnly(true);
     frmText1->setAccessibleName(QStringLiteral("Progress"));
     placeTwips(frmText1, 0, 4560, 6975, 285);
-    m_sincePaint.start();
 }
 
 void BatchWindow::Form_Load()
@@ -50,10 +45,14 @@ void BatchWindow::showLine(const QString &text)
 {
     frmText1->setText(text);
     frmText1->repaint();
-    m_sincePaint.restart();
 }
 
-bool BatchWindow::progressDue() const { return m_sincePaint.elapsed() >= PaintIntervalMs; }
+void BatchWindow::showProgress(const JobProgress &p)
+{
+    const QString label = p.pass == OrderPass::Purchases ? QStringLiteral("Processing Purchase Orders:   ")
+                                                         : QStringLiteral("Processing Sales Orders:   ");
+    showLine(label + QString::number(p.done) + QStringLiteral("  Of  ") + QString::number(p.total));
+}
 
 void BatchWindow::showDataError(const DbError &e) { msgBox(this, QStringLiteral("Data error:") + e.description()); }
 

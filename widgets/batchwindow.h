@@ -2,9 +2,9 @@
 // The window of a batch program (the inventory update, the order purge): its
 // two hidden header sources, the progress line and the data-error box.
 #include "database.h"
+#include "jobprogress.h"
 #include "recordset.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -25,18 +25,15 @@ protected:
     void openSources();
     // Shows the text in the progress line and repaints it at once.
     void showLine(const QString &text);
-    // Whether the progress line is due for a repaint: often enough to follow
-    // the run, never so often that painting slows it.
-    bool progressDue() const;
+    // A job's progress as the progress line tells it:
+    // "Processing Purchase Orders:   12  Of  40".
+    void showProgress(const JobProgress &p);
     void showDataError(const DbError &e);
 
     QLineEdit *frmText1 = nullptr;
     std::shared_ptr<Database> m_db;
     std::shared_ptr<Recordset> POHDR;
     std::shared_ptr<Recordset> QTHDR;
-
-private:
-    QElapsedTimer m_sincePaint;
 };
 
 } // namespace qm

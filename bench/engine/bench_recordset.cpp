@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     bool fresh = false;
     try {
         auto probe = qm::Database::open(path);
-        QSqlQuery q = probe->exec(QStringLiteral("SELECT count(*) FROM POHDR"), {}, "bench");
+        qm::Statement q = probe->exec(QStringLiteral("SELECT count(*) FROM POHDR"), {}, "bench");
         fresh = !(q.next() && q.value(0).toInt() == Orders);
     } catch (const qm::DbError &) {
         fresh = true;

@@ -1,4 +1,4 @@
-// The inventory update and the order purge through their windows, on a file
+// The inventory update and the order purge, called as the engine's jobs, on a file
 // made by makedb (by default 10,000 items, 100,000 purchase orders and 100,000
 // invoices of 5 lines each), each timed against the bare engine computing or
 // deleting the same in a few statements on a copy of the same file, in the
@@ -7,17 +7,15 @@
 //
 //   bench_posting [--items N] [--orders N] [--lines N]
 #include "database.h"
-#include "messagebox.h"
-#include "postingdialog.h"
-#include "purgedialog.h"
+#include "postinventory.h"
+#include "purgeorders.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
+#include <QFile>
 #include <QProcess>
-#include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +65,7 @@ struct Item {
 QVector<Item> items(const QString &path)
 {
     auto db = qm::Database::open(path);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
+    qm::Statement q = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
                            "bench");
     QVector<Item> out;
     while (q.next())
@@ -78,7 +76,7 @@ QVector<Item> items(const QString &path)
 QString counts(const QString &path)
 {
     auto db = qm::Database::open(path);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM POHDR), (SELECT count(*) FROM PODET), "
+    qm::Statement q = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM POHDR), (SELECT count(*) FROM PODET), "
                                           "(SELECT count(*) FROM QTHDR), (SELECT count(*) FROM QTDET)"),
                            {}, "bench");
     q.next();
@@ -89,43 +87,46 @@ QString counts(const QString &path)
         .arg(q.value(3).toLongLong());
 }
 
-template <class Window>
-double pressInWindow(const QString &dir, const QString &cutOff, QString *finalText)
+// The bare engine's own connection to the file, for the baselines.
+sqlite3 *bareOpen(const QString &path)
 {
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir);
-    double ms = 0;
-    {
-        Window w;
-        if (auto *box = w.template findChild<QLineEdit *>(QStringLiteral("Text1")))
-            box->setText(cutOff);
-        auto *button = w.template findChild<QPushButton *>(QStringLiteral("CmdPost"));
-        QElapsedTimer t;
-        t.start();
-        button->click();
-        ms = t.nsecsElapsed() / 1e6;
-        *finalText = w.template findChild<QLineEdit *>(QStringLiteral("frmText1"))->text();
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "bench: cannot open %s\n", qPrintable(path));
+        std::exit(1);
     }
-    QDir::setCurrent(old);
-    return ms;
+    return h;
+}
+
+// Runs a job on the database in dir as the batch window does; returns its
+// time in ms, or -1 with the error's text.
+template <class Job>
+double runJob(const QString &dir, Job job, QString *error)
+{
+    auto db = qm::Database::open(qm::Database::pathIn(dir));
+    QElapsedTimer t;
+    t.start();
+    try {
+        job(*db);
+    } catch (const qm::DbError &e) {
+        *error = e.description();
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int itemCount = option(args, "--items", 10000);
     const int orderCount = option(args, "--orders", 100000);
     const int lineCount = option(args, "--lines", 5);
-    QStringList messages;
-    qm::setMessageAnswerer([&](const qm::MessageRequest &r) {
-        messages << r.text;
-        return QMessageBox::Ok;
-    });
+    // Progress is told as the window would be told it.
+    qint64 told = 0;
+    const qm::ProgressCallback progress = [&](const qm::JobProgress &) { ++told; };
 
     QTemporaryDir work;
     auto dir = [&](const char *name) {
@@ -151,16 +152,15 @@ int main(int argc, char **argv)
     const QString postDir = dir("post"), bareDir = dir("postbare");
     copyDatabase(made, qm::Database::pathIn(postDir));
     copyDatabase(made, qm::Database::pathIn(bareDir));
-    QString finalText;
-    const double postMs = pressInWindow<PostingDialog>(postDir, {}, &finalText);
-    if (finalText != QLatin1String("Inventory File Update Completed") || !messages.isEmpty()) {
-        std::fprintf(stderr, "bench: the posting did not complete: %s %s\n", qPrintable(finalText), qPrintable(messages.join(QLatin1Char(' '))));
+    QString error;
+    const double postMs = runJob(postDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
+    if (postMs < 0) {
+        std::fprintf(stderr, "bench: the posting did not complete: %s\n", qPrintable(error));
         return 1;
     }
     double bareMs = 0;
     {
-        auto db = qm::Database::open(qm::Database::pathIn(bareDir));
-        sqlite3 *h = db->handle();
+        sqlite3 *h = bareOpen(qm::Database::pathIn(bareDir));
         t.start();
         bare(h, "BEGIN IMMEDIATE");
         bare(h, "UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0");
@@ -177,6 +177,7 @@ int main(int argc, char **argv)
         bareMs = t.nsecsElapsed() / 1e6;
         bare(h, "DROP TABLE bought");
         bare(h, "DROP TABLE sold");
+        sqlite3_close(h);
     }
     const QVector<Item> posted = items(qm::Database::pathIn(postDir));
     const QVector<Item> expected = items(qm::Database::pathIn(bareDir));
@@ -207,15 +208,14 @@ int main(int argc, char **argv)
     copyDatabase(made, qm::Database::pathIn(purgeDir));
     copyDatabase(made, qm::Database::pathIn(purgeBareDir));
     const QString before = counts(qm::Database::pathIn(purgeDir));
-    const double purgeMs = pressInWindow<PurgeDialog>(purgeDir, cutOff, &finalText);
-    if (finalText != QLatin1String("Files have been Purged.") || !messages.isEmpty()) {
-        std::fprintf(stderr, "bench: the purge did not complete: %s %s\n", qPrintable(finalText), qPrintable(messages.join(QLatin1Char(' '))));
+    const double purgeMs = runJob(purgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
+    if (purgeMs < 0) {
+        std::fprintf(stderr, "bench: the purge did not complete: %s\n", qPrintable(error));
         return 1;
     }
     double purgeBareMs = 0;
     {
-        auto db = qm::Database::open(qm::Database::pathIn(purgeBareDir));
-        sqlite3 *h = db->handle();
+        sqlite3 *h = bareOpen(qm::Database::pathIn(purgeBareDir));
         const QByteArray c = isoCutOff.toLatin1();
         t.start();
         bare(h, "BEGIN IMMEDIATE");
@@ -227,6 +227,7 @@ int main(int argc, char **argv)
             bare(h, s, c);
         bare(h, "COMMIT");
         purgeBareMs = t.nsecsElapsed() / 1e6;
+        sqlite3_close(h);
     }
     const QString after = counts(qm::Database::pathIn(purgeDir));
     const QString afterBare = counts(qm::Database::pathIn(purgeBareDir));

@@ -9,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -313,13 +312,13 @@ private:
     QPen m_pen;
 };
 
+} // namespace
+
 QPageLayout layoutFor(const LaidOutReport &r)
 {
     return QPageLayout(QPageSize(QPageSize::Letter), r.meta().landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
-
-} // namespace
 
 void paintPage(QPainter &painter, const LaidOutReport &report, int index)
 {
@@ -374,23 +373,6 @@ void writePdf(const LaidOutReport &report, const QString &path)
     }
     if (!file.commit())
         throw ReportError(QStringLiteral("The PDF file '%1' could not be written: %2.").arg(path, file.errorString()));
-}
-
-void printPages(const LaidOutReport &report, QPrinter &printer)
-{
-    printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(report));
-    printer.setDocName(report.meta().title);
-    QPainter p;
-    if (!p.begin(&printer))
-        throw ReportError(QStringLiteral("The printer %1 could not be started.").arg(printer.printerName()));
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0 && !printer.newPage())
-            throw ReportError(QStringLiteral("The printer %1 did not take page %2.").arg(printer.printerName()).arg(i + 1));
-        paintPage(p, report, i);
-    }
-    if (!p.end())
-        throw ReportError(QStringLiteral("The printer %1 did not take the report.").arg(printer.printerName()));
 }
 
 } // namespace qm::report

@@ -2,7 +2,8 @@
 // The one page layout of the reports: bands are put on pages (the page header
 // on every page, the column captions and "continued" line repeated after a
 // break, blocks that must stay together kept together), and a page is painted
-// the same way on the preview's image, the printer and a PDF file.
+// the same way on the preview's image, the printer (printpages.h) and a PDF
+// file.
 #include "reportmodel.h"
 
 #include <QImage>
@@ -10,8 +11,8 @@
 #include <QStringList>
 #include <vector>
 
+class QPageLayout;
 class QPainter;
-class QPrinter;
 
 namespace qm::report {
 
@@ -90,7 +91,8 @@ void paintPage(QPainter &painter, const LaidOutReport &report, int index);
 QImage renderPage(const LaidOutReport &report, int index, double dpi);
 // Writes the whole report as a PDF file; throws ReportError naming the path.
 void writePdf(const LaidOutReport &report, const QString &path);
-// Prints every page on a set-up printer; throws ReportError.
-void printPages(const LaidOutReport &report, QPrinter &printer);
+// The paper of the report: Letter, upright or landscape, no margins (the
+// pages carry their own).
+QPageLayout layoutFor(const LaidOutReport &report);
 
 } // namespace qm::report

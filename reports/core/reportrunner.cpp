@@ -7,68 +7,64 @@
 #include <QLocale>
 #include <cmath>
 #include <memory>
-#include <sqlite3.h>
 
 namespace qm::report {
 
 namespace {
 
-// A prepared statement on the database's own handle: the report reads many
-// rows once, front to back, and needs no more than that.
-class Statement {
+// The report's reads through the engine's statement: many rows once, front
+// to back. Failures come as the report's own errors.
+class Query {
 public:
-    Statement(sqlite3 *h, const QString &sql) : m_h(h)
+    Query(const Database &db, const QString &sql)
     {
-        const QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, u.constData(), int(u.size()), &m_st, nullptr) != SQLITE_OK)
-            fail();
+        try {
+            m_st = db.prepare(sql, "report");
+        } catch (const DbError &e) {
+            fail(e);
+        }
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
 
     void bind(const QVariantList &values)
     {
-        sqlite3_reset(m_st);
-        sqlite3_clear_bindings(m_st);
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant &v = values[i];
-            int rc;
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(m_st, i + 1);
-            } else if (v.typeId() == QMetaType::Double) {
-                rc = sqlite3_bind_double(m_st, i + 1, v.toDouble());
-            } else {
-                const QByteArray b = v.toString().toUtf8();
-                rc = sqlite3_bind_text(m_st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        try {
+            m_st.clear();
+            for (int i = 0; i < values.size(); ++i) {
+                const QVariant &v = values[i];
+                if (v.isNull())
+                    m_st.bindNull(i + 1);
+                else if (v.typeId() == QMetaType::Double)
+                    m_st.bind(i + 1, v.toDouble());
+                else
+                    m_st.bindUtf8(i + 1, v.toString().toUtf8());
             }
-            if (rc != SQLITE_OK)
-                fail();
+        } catch (const DbError &e) {
+            fail(e);
         }
     }
 
     bool step()
     {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        fail();
+        try {
+            return m_st.next();
+        } catch (const DbError &e) {
+            fail(e);
+        }
     }
 
+    // Numbers as double, text as QString, anything else empty.
     void read(QVariantList &row) const
     {
-        const int n = sqlite3_column_count(m_st);
+        const int n = m_st.columnCount();
         row.resize(n);
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(m_st, i)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                row[i] = sqlite3_column_double(m_st, i);
+            switch (m_st.kind(i)) {
+            case backend::ColumnKind::Integer:
+            case backend::ColumnKind::Real:
+                row[i] = m_st.number(i);
                 break;
-            case SQLITE_TEXT:
-                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, i)), sqlite3_column_bytes(m_st, i));
+            case backend::ColumnKind::Text:
+                row[i] = QString::fromUtf8(m_st.utf8(i));
                 break;
             default:
                 row[i] = QVariant();
@@ -78,16 +74,14 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const
+    [[noreturn]] static void fail(const DbError &e)
     {
-        const int code = sqlite3_errcode(m_h) & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        if (e.number() == ErrLocked)
             throw ReportError(QStringLiteral("The report's data is locked by another program of the suite; try again in a moment."));
-        throw ReportError(QStringLiteral("The report could not read its data: %1.").arg(QString::fromUtf8(sqlite3_errmsg(m_h))));
+        throw ReportError(QStringLiteral("The report could not read its data: %1.").arg(e.engineText()));
     }
 
-    sqlite3 *m_h;
-    sqlite3_stmt *m_st = nullptr;
+    Statement m_st;
 };
 
 struct Ctx {
@@ -453,16 +447,13 @@ ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const 
 {
     if (!m_opt.printDate.isValid())
         m_opt.printDate = QDate::currentDate();
-    sqlite3 *h = m_db.handle();
-    if (!h)
-        throw ReportError(QStringLiteral("The report's database is not open."));
 
     const TableDef &company = schema::table(QStringLiteral("Company"));
     {
         QStringList cols;
         for (const auto &f : company.fields)
             cols << schema::quoteIdent(f.name);
-        Statement st(h, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(company.name)));
+        Query st(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(company.name)));
         if (st.step())
             st.read(m_company);
         else
@@ -617,8 +608,7 @@ void ReportRunner::run(BandSink &sink)
 void ReportRunner::runList(BandSink &sink)
 {
     const int W = m_t.page.columns;
-    sqlite3 *h = m_db.handle();
-    Statement main(h, m_mainSql);
+    Query main(m_db, m_mainSql);
     main.bind(m_mainValues);
     sink.startDocument(nullptr);
     const Band heads = headsOf(m_t.columns);
@@ -714,13 +704,12 @@ void ReportRunner::runList(BandSink &sink)
 void ReportRunner::runDocuments(BandSink &sink)
 {
     const int W = m_t.page.columns;
-    sqlite3 *h = m_db.handle();
-    Statement main(h, m_mainSql);
+    Query main(m_db, m_mainSql);
     main.bind(m_mainValues);
-    std::unique_ptr<Statement> lines;
+    std::unique_ptr<Query> lines;
     Band heads;
     if (m_t.lines) {
-        lines = std::make_unique<Statement>(h, m_lineSql);
+        lines = std::make_unique<Query>(m_db, m_lineSql);
         heads = headsOf(m_t.lines->columns);
     }
     QVariantList row, line, out;

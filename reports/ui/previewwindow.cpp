@@ -3,6 +3,7 @@
 #include <QTimer>
 #include "messagebox.h"
 #include "pagelayout.h"
+#include "printpages.h"
 #include "reporterror.h"
 
 #include <QComboBox>

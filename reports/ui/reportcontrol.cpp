@@ -4,6 +4,7 @@
 #include "fileexport.h"
 #include "formula.h"
 #include "pagelayout.h"
+#include "printpages.h"
 #include "previewwindow.h"
 #include "reportengine.h"
 #include "reporterror.h"

@@ -31,7 +31,7 @@ struct Fixture {
     }
     QVariant scalar(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q = db->exec(sql, values, "fixture");
+        qm::Statement q = db->exec(sql, values, "fixture");
         return q.next() ? q.value(0) : QVariant();
     }
 };

@@ -49,7 +49,7 @@ struct CategoryList {
     QStringList stored()
     {
         QStringList out;
-        QSqlQuery q = fx.db->exec(QStringLiteral("SELECT CatagoryDesc FROM Catagory ORDER BY rowid"), {}, "test");
+        qm::Statement q = fx.db->exec(QStringLiteral("SELECT CatagoryDesc FROM Catagory ORDER BY rowid"), {}, "test");
         while (q.next())
             out << q.value(0).toString();
         return out;

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTest>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -194,7 +193,7 @@ void TestDatabase::nineTablesWithTheirFields()
     };
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table'")).toInt(), 9);
     for (const auto &[table, fields] : expected) {
-        QSqlQuery q = f.db->exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table}, "test");
+        qm::Statement q = f.db->exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table}, "test");
         QStringList got;
         while (q.next()) {
             got << q.value(0).toString();
@@ -213,7 +212,7 @@ void TestDatabase::keysAndIndexes()
     qmtest::Fixture f;
     // field -> unique?, for every index of the file
     QHash<QString, bool> indexed;
-    QSqlQuery q = f.db->exec(QStringLiteral("SELECT m.name, il.\"unique\", ii.name FROM sqlite_schema m "
+    qm::Statement q = f.db->exec(QStringLiteral("SELECT m.name, il.\"unique\", ii.name FROM sqlite_schema m "
                                             "JOIN pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ii "
                                             "WHERE m.type = 'table'"),
                              {}, "test");
@@ -422,7 +421,7 @@ void TestDatabase::pathWithSpecialCharacters()
         db->exec(QStringLiteral("INSERT INTO Catagory VALUES ('Paint')"), {}, "add");
     }
     auto again = Database::open(path);
-    QSqlQuery q = again->exec(QStringLiteral("SELECT CatagoryDesc FROM Catagory"), {}, "read");
+    qm::Statement q = again->exec(QStringLiteral("SELECT CatagoryDesc FROM Catagory"), {}, "read");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Paint"));
     // Nothing was made under a name cut at one of the characters.
@@ -650,7 +649,7 @@ void TestDatabase::compactIntoANewFile()
     QVERIFY(!siblingsLeft(f.path));
     auto copy = Database::open(dst);
     QCOMPARE(copy->exec(QStringLiteral("SELECT count(*) FROM POHDR"), {}, "count").next(), true);
-    QSqlQuery q = copy->exec(QStringLiteral("SELECT count(*) FROM POHDR"), {}, "count");
+    qm::Statement q = copy->exec(QStringLiteral("SELECT count(*) FROM POHDR"), {}, "count");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 10);
     // The copy is still one of ours: keys and checks came along.

@@ -4,7 +4,6 @@
 #include "database.h"
 
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTest>
 #include <cmath>
 
@@ -32,7 +31,7 @@ Run makedb(const QString &dir, const QStringList &args)
 
 int count(Database &db, const char *table)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), {}, "count");
+    qm::Statement q = db.exec(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table), {}, "count");
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -107,14 +106,14 @@ void TestMakedb::demoBusiness()
     QCOMPARE(makedb(dir.path(), {QStringLiteral("--demo")}).exitCode, 0);
     auto db = Database::open(Database::pathIn(dir.path()));
     QCOMPARE(count(*db, "Company"), 1);
-    QSqlQuery rate = db->exec(QStringLiteral("SELECT SalesTax FROM Company"), {}, "t");
+    qm::Statement rate = db->exec(QStringLiteral("SELECT SalesTax FROM Company"), {}, "t");
     QVERIFY(rate.next());
     QVERIFY(rate.value(0).toDouble() > 0 && rate.value(0).toDouble() < 0.2);
     QVERIFY(count(*db, "Catagory") >= 5);
     QVERIFY(count(*db, "VENDOR") >= 10);
     QVERIFY(count(*db, "CUSTOMER") >= 10);
     QVERIFY(count(*db, "INVENT") >= 35);
-    QSqlQuery types = db->exec(QStringLiteral("SELECT group_concat(t) FROM (SELECT DISTINCT ORDERTYPE t FROM POHDR UNION "
+    qm::Statement types = db->exec(QStringLiteral("SELECT group_concat(t) FROM (SELECT DISTINCT ORDERTYPE t FROM POHDR UNION "
                                               "SELECT DISTINCT ORDERTYPE FROM QTHDR ORDER BY 1)"),
                                {}, "t");
     QVERIFY(types.next());
@@ -133,7 +132,7 @@ void TestMakedb::demoBusiness()
         "SELECT count(*) FROM INVENT WHERE SELLPRICE < UNITCOST OR SELLPRICE IS NULL",
     };
     for (const char *sql : orphans) {
-        QSqlQuery q = db->exec(QString::fromLatin1(sql), {}, "t");
+        qm::Statement q = db->exec(QString::fromLatin1(sql), {}, "t");
         QVERIFY(q.next());
         QVERIFY2(q.value(0).toInt() == 0, sql);
     }
@@ -145,14 +144,14 @@ void TestMakedb::demoTotalsFollowTheOrderTotalsRules()
     QCOMPARE(makedb(dir.path(), {QStringLiteral("--demo")}).exitCode, 0);
     auto db = Database::open(Database::pathIn(dir.path()));
     for (const auto &[hdr, det] : {std::pair{"POHDR", "PODET"}, std::pair{"QTHDR", "QTDET"}}) {
-        QSqlQuery h = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, TAXABLETOTAL, SALESTAX, TAXRATE FROM ") +
+        qm::Statement h = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, TAXABLETOTAL, SALESTAX, TAXRATE FROM ") +
                                    QString::fromLatin1(hdr),
                                {}, "t");
         int orders = 0;
         while (h.next()) {
             ++orders;
             double total = 0, taxable = 0;
-            QSqlQuery l = db->exec(QStringLiteral("SELECT EXTENDAMT, TAXABLE, ORDERQTY * ITEMPRICE FROM %1 WHERE ORDERNO = ? "
+            qm::Statement l = db->exec(QStringLiteral("SELECT EXTENDAMT, TAXABLE, ORDERQTY * ITEMPRICE FROM %1 WHERE ORDERNO = ? "
                                                   "ORDER BY rowid").arg(QString::fromLatin1(det)),
                                    {h.value(0)}, "t");
             while (l.next()) {
@@ -183,7 +182,7 @@ void TestMakedb::demoStockIsWhatTheInventoryUpdateComputes()
         double qty = 0, value = 0, cost = 0;
     };
     QHash<QString, Stock> expected;
-    QSqlQuery p = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM PODET d JOIN POHDR h "
+    qm::Statement p = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM PODET d JOIN POHDR h "
                                           "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'PO'"),
                            {}, "t");
     while (p.next()) {
@@ -192,7 +191,7 @@ void TestMakedb::demoStockIsWhatTheInventoryUpdateComputes()
         s.value += p.value(2).toDouble();
         s.cost = s.qty != 0 && s.value != 0 ? s.value / s.qty : 0;
     }
-    QSqlQuery iv = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY FROM QTDET d JOIN QTHDR h "
+    qm::Statement iv = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY FROM QTDET d JOIN QTHDR h "
                                            "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'IV'"),
                             {}, "t");
     while (iv.next()) {
@@ -200,7 +199,7 @@ void TestMakedb::demoStockIsWhatTheInventoryUpdateComputes()
         s.qty -= iv.value(1).toDouble();
         s.value -= iv.value(1).toDouble() * s.cost;
     }
-    QSqlQuery items = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT"), {}, "t");
+    qm::Statement items = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT"), {}, "t");
     int stocked = 0, items_ = 0;
     while (items.next()) {
         ++items_;
@@ -233,7 +232,7 @@ void TestMakedb::syntheticDataSet()
     QCOMPARE(count(*db, "PODET"), 900);
     QCOMPARE(count(*db, "QTHDR"), 200);
     QCOMPARE(count(*db, "QTDET"), 600);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT count(*) FROM POHDR h WHERE abs(ORDERTOTAL - (SELECT sum(EXTENDAMT) FROM PODET d "
+    qm::Statement q = db->exec(QStringLiteral("SELECT count(*) FROM POHDR h WHERE abs(ORDERTOTAL - (SELECT sum(EXTENDAMT) FROM PODET d "
                                           "WHERE d.ORDERNO = h.ORDERNO)) > 1e-6"),
                            {}, "t");
     QVERIFY(q.next());

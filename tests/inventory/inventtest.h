@@ -6,8 +6,6 @@
 #include "messagebox.h"
 
 #include <QApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QTest>
 
@@ -60,11 +58,11 @@ struct InventFixture : Fixture {
     // The named fields of one item, by its code.
     QVariantMap item(const QString &code)
     {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM INVENT WHERE ITEMCODE = ?"), {code}, "test");
+        qm::Statement q = db->exec(QStringLiteral("SELECT * FROM INVENT WHERE ITEMCODE = ?"), {code}, "test");
         QVariantMap out;
         if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out.insert(q.record().fieldName(i).toUpper(), q.value(i));
+            for (int i = 0; i < q.columnCount(); ++i)
+                out.insert(q.columnName(i).toUpper(), q.value(i));
         return out;
     }
     int count(const QString &table = QStringLiteral("INVENT"))
@@ -74,7 +72,7 @@ struct InventFixture : Fixture {
     QStringList codes() // table order
     {
         QStringList out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT ITEMCODE FROM INVENT ORDER BY rowid"), {}, "test");
+        qm::Statement q = db->exec(QStringLiteral("SELECT ITEMCODE FROM INVENT ORDER BY rowid"), {}, "test");
         while (q.next())
             out << q.value(0).toString();
         return out;

@@ -31,7 +31,7 @@ private:
     static QVariant valueIn(const QString &path, const QString &sql)
     {
         auto db = qm::Database::open(path);
-        QSqlQuery q = db->exec(sql, {}, "test");
+        qm::Statement q = db->exec(sql, {}, "test");
         return q.next() ? q.value(0) : QVariant();
     }
 

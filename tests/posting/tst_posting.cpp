@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -88,7 +87,7 @@ QString number(const QVariant &v)
 QStringList figures(qm::Database &db)
 {
     QStringList out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
+    qm::Statement q = db.exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
                           "test");
     while (q.next())
         out << QStringList{q.value(0).toString(), number(q.value(1)), number(q.value(2)), number(q.value(3))}.join(
@@ -511,7 +510,7 @@ void TestPosting::killedRunLeavesOldOrCompleteFigures()
 
     {
         auto db = qm::Database::open(path);
-        QSqlQuery check = db->exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
+        qm::Statement check = db->exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
         QVERIFY(check.next());
         QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
         const QStringList after = ::figures(*db);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -71,7 +70,7 @@ QStringList orders(qm::Database &db)
         "(SELECT 1 FROM QTHDR AS h WHERE h.ORDERNO = d.ORDERNO) GROUP BY ORDERNO ORDER BY ORDERNO",
     };
     for (const char *sql : queries) {
-        QSqlQuery q = db.exec(QString::fromUtf8(sql), {}, "test");
+        qm::Statement q = db.exec(QString::fromUtf8(sql), {}, "test");
         while (q.next())
             out << q.value(0).toString();
     }
@@ -127,7 +126,7 @@ void copyDatabase(const QString &from, const QString &to)
 
 QString integrity(qm::Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
+    qm::Statement q = db.exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
     return q.next() ? q.value(0).toString() : QString();
 }
 
@@ -396,17 +395,17 @@ void TestPurge::killedRunLeavesWholeOrders()
               "<> CASE WHEN h.ORDERNO GLOB 'X*' THEN 0 ELSE 5 END",
               "SELECT count(*) FROM QTHDR AS h WHERE (SELECT count(*) FROM QTDET AS d WHERE d.ORDERNO = h.ORDERNO) "
               "<> CASE WHEN h.ORDERNO GLOB 'X*' THEN 0 ELSE 5 END"}) {
-            QSqlQuery q = db->exec(QString::fromUtf8(sql), {}, "test");
+            qm::Statement q = db->exec(QString::fromUtf8(sql), {}, "test");
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
         }
-        QSqlQuery orphans = db->exec(
+        qm::Statement orphans = db->exec(
             QStringLiteral("SELECT (SELECT count(*) FROM PODET WHERE ORDERNO GLOB 'Y*') + (SELECT count(*) FROM QTDET WHERE ORDERNO GLOB 'Y*')"),
             {}, "test");
         QVERIFY(orphans.next());
         QCOMPARE(orphans.value(0).toInt(), 100);
         // The run was cut part-way: something of the killed pass is still to purge.
-        QSqlQuery left = db->exec(pass.startsWith(QLatin1String("Processing Purchase"))
+        qm::Statement left = db->exec(pass.startsWith(QLatin1String("Processing Purchase"))
                                       ? QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= ?")
                                       : QStringLiteral("SELECT count(*) FROM QTHDR WHERE ORDERDATE <= ?"),
                                   {QString(bigCutOff()).replace(QLatin1Char(','), QLatin1Char('-'))}, "test");

@@ -20,7 +20,7 @@ class TestFormula : public QObject {
         const SelectionFormula sel = SelectionFormula::parse(formula, schema::table(QStringLiteral("POHDR")));
         QVariantList values;
         const QString where = sel.toSql(QStringLiteral("m"), values);
-        QSqlQuery q = f.db->exec(QStringLiteral("SELECT m.ORDERNO FROM POHDR AS m WHERE ") + where + QStringLiteral(" ORDER BY m.ORDERNO"),
+        qm::Statement q = f.db->exec(QStringLiteral("SELECT m.ORDERNO FROM POHDR AS m WHERE ") + where + QStringLiteral(" ORDER BY m.ORDERNO"),
                                  values, "test");
         QStringList out;
         while (q.next())

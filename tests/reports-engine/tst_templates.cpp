@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,7 +48,7 @@ class TestTemplates : public QObject {
     int count(const QString &sql)
     {
         auto db = Database::open(m_db);
-        QSqlQuery q = db->exec(sql, {}, "test");
+        qm::Statement q = db->exec(sql, {}, "test");
         return q.next() ? q.value(0).toInt() : -1;
     }
 
@@ -124,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(r->pageCount(), orders);
         QCOMPARE(r->documentCount(), orders);
         auto db = Database::open(m_db);
-        QSqlQuery q = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, SALESTAX, MISCAMOUNT, SHIPPING FROM %1 WHERE ORDERTYPE = ? ORDER BY ORDERNO").arg(table),
+        qm::Statement q = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, SALESTAX, MISCAMOUNT, SHIPPING FROM %1 WHERE ORDERTYPE = ? ORDER BY ORDERNO").arg(table),
                                {type}, "test");
         int page = 0;
         while (q.next()) {
@@ -154,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(r);
         const QString text = allText(*r);
         auto db = Database::open(m_db);
-        QSqlQuery q = db->exec(QStringLiteral("SELECT count(*), total(ORDERTOTAL + ifnull(SALESTAX,0) + ifnull(MISCAMOUNT,0) + ifnull(SHIPPING,0)) FROM %1").arg(table),
+        qm::Statement q = db->exec(QStringLiteral("SELECT count(*), total(ORDERTOTAL + ifnull(SALESTAX,0) + ifnull(MISCAMOUNT,0) + ifnull(SHIPPING,0)) FROM %1").arg(table),
                                {}, "test");
         QVERIFY(q.next());
         QVERIFY2(text.contains(QStringLiteral("Grand Total (%1 orders)").arg(q.value(0).toInt())), qPrintable(text));
@@ -178,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(r);
         const QString text = allText(*r);
         auto db = Database::open(m_db);
-        QSqlQuery q = db->exec(sql, {}, "test");
+        qm::Statement q = db->exec(sql, {}, "test");
         int n = 0;
         while (q.next()) {
             ++n;
@@ -191,7 +190,7 @@ private Q_SLOTS:
     void summaryByDateRange()
     {
         auto db = Database::open(m_db);
-        QSqlQuery q = db->exec(QStringLiteral("SELECT min(ORDERDATE), max(ORDERDATE) FROM POHDR"), {}, "test");
+        qm::Statement q = db->exec(QStringLiteral("SELECT min(ORDERDATE), max(ORDERDATE) FROM POHDR"), {}, "test");
         QVERIFY(q.next());
         const QDate lo = QDate::fromString(q.value(0).toString(), Qt::ISODate);
         const QDate hi = lo.addDays(30);

@@ -55,7 +55,7 @@ struct WidgetFixture : Fixture {
     QStringList vendorCodes()
     {
         QStringList out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT VENDORCODE FROM VENDOR ORDER BY rowid"), {}, "test");
+        qm::Statement q = db->exec(QStringLiteral("SELECT VENDORCODE FROM VENDOR ORDER BY rowid"), {}, "test");
         while (q.next())
             out << q.value(0).toString();
         return out;

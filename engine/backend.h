@@ -1,0 +1,90 @@
+#pragma once
+// The seam between the engine library and a database engine. Everything the
+// suite asks of an engine goes through these two interfaces: a connection to
+// one database, and a prepared statement on it. Statement (statement.h) and
+// Database (database.h) are written against them only, so a second engine is
+// one more implementation of this file's interfaces. Every failure is thrown
+// as a DbError in the suite's own words.
+#include "dberror.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace qm::backend {
+
+enum class ColumnKind { Null, Integer, Real, Text, Blob };
+
+// A prepared statement. Places of bound values count from 1, columns from 0.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual void bindNull(int place) = 0;
+    virtual void bindInt64(int place, qint64 v) = 0;
+    virtual void bindDouble(int place, double v) = 0;
+    virtual void bindText(int place, QByteArrayView utf8) = 0;
+    virtual void bindBlob(int place, QByteArrayView data) = 0;
+    // Runs to the next row: true when there is one, false when the statement
+    // is done.
+    virtual bool step() = 0;
+    // Back to the start; the bound values stay.
+    virtual void reset() = 0;
+    virtual void clearBindings() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual ColumnKind columnKind(int column) const = 0;
+    virtual qint64 columnInt64(int column) const = 0;
+    virtual double columnDouble(int column) const = 0;
+    // Valid until the next step or reset.
+    virtual QByteArrayView columnText(int column) const = 0;
+    virtual QByteArrayView columnBlob(int column) const = 0;
+};
+
+// One connection to one database.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // `keep`: the statement is prepared for many runs over a long time.
+    virtual std::unique_ptr<Cursor> prepare(QByteArrayView sql, bool keep, const char *where) = 0;
+
+    // The field names of a table as the database has it; empty when there is
+    // no such table.
+    virtual QStringList fieldsOf(const QString &table) = 0;
+    // Sets the connection up for the suite's work once its tables are known
+    // to be the suite's (it may write into the file).
+    virtual void settle() = 0;
+
+    // Transactions: a write transaction takes the write lock at once; a read
+    // transaction sees one moment of the file.
+    virtual bool inTransaction() const = 0;
+    virtual void beginWrite(const char *where) = 0;
+    virtual void beginRead(const char *where) = 0;
+    virtual void commit(const char *where) = 0;
+    virtual void rollback() noexcept = 0;
+
+    virtual qint64 lastInsertId() const = 0;
+    virtual qint64 changes() const = 0;
+    // How long a statement waits for another program's lock.
+    virtual void setBusyTimeout(int ms) = 0;
+    // Writes a compacted copy of the database into the new file dst.
+    virtual void compactInto(const QString &dst, const char *where) = 0;
+};
+
+// The suite's engine: SQLite, the file orders.mdb.
+namespace sqlite {
+// Opens an existing database of the suite at path, whose header is read
+// through lockFd (the descriptor of the suite's lock, see filelock.h) before
+// the engine touches the file. Never creates a file.
+std::unique_ptr<Connection> open(const QString &path, int lockFd, int busyTimeoutMs);
+// Fills the new, empty file at path with the given statements, in one
+// transaction. Throws DbError.
+void create(const QString &path, const QStringList &statements);
+// Whether the file at path is a whole database (the engine's own check),
+// opened so that nothing is written beside it. Throws DbError when not.
+void checkWhole(const QString &path, const char *where);
+} // namespace sqlite
+
+} // namespace qm::backend

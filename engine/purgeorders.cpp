@@ -1,0 +1,187 @@
+#include "purgeorders.h"
+#include "database.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// What differs between the purchase pass and the sales pass.
+struct PurgePass {
+    OrderPass pass;
+    QString postedType; // the only type purged, compared exactly
+    QString headersSql; // every header in table order
+    QString linesSql;   // deletes the lines of a header that still qualifies
+    QString headerSql;  // deletes the header if it still qualifies
+};
+
+const PurgePass &purchasePass()
+{
+    static const PurgePass p{
+        OrderPass::Purchases,
+        QStringLiteral("PO"),
+        QStringLiteral("SELECT rowid, ORDERNO, ORDERTYPE, ORDERDATE FROM POHDR ORDER BY rowid"),
+        QStringLiteral("DELETE FROM PODET WHERE ORDERNO = "
+                       "(SELECT ORDERNO FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
+        QStringLiteral("DELETE FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
+    };
+    return p;
+}
+
+const PurgePass &salesPass()
+{
+    static const PurgePass p{
+        OrderPass::Sales,
+        QStringLiteral("IV"),
+        QStringLiteral("SELECT rowid, ORDERNO, ORDERTYPE, ORDERDATE FROM QTHDR ORDER BY rowid"),
+        QStringLiteral("DELETE FROM QTDET WHERE ORDERNO = "
+                       "(SELECT ORDERNO FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
+        QStringLiteral("DELETE FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
+    };
+    return p;
+}
+
+struct Header {
+    qint64 rowid;
+    QString type;
+    QString dateText; // "yyyy,mm,dd"; empty when the header has no date
+};
+
+// The header's date in the cut-off's own form: 1995-07-04 in the file is
+// 1995,07,04. The file holds dates only as YYYY-MM-DD; anything else gives no
+// date text, and such a header is never purged.
+QString dateText(const QVariant &isoDate)
+{
+    QString t = isoDate.toString();
+    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return {};
+    t[4] = QLatin1Char(',');
+    t[7] = QLatin1Char(',');
+    return t;
+}
+
+// One pass over a header table: every header is counted; a header of the
+// purged type dated on or before the cut-off is deleted with its lines.
+//
+// Each order is deleted inside a savepoint of its own, so its lines and its
+// header go together or not at all: a run that stops part-way, however it
+// stops, never leaves an order with only some of its lines. The orders are
+// committed in groups, each time before the progress is told (a commit per
+// order would cost several times the deleting itself); what the progress has
+// told is purged for good. An engine error stops the run with the failing
+// order whole and every order before it purged; a run killed outright may
+// leave the orders of its last group unpurged, whole, for the next run to take.
+void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const ProgressCallback &progress)
+{
+    std::vector<Header> headers;
+    {
+        Statement q = db.exec(pass.headersSql, {}, "read order headers");
+        while (q.next())
+            headers.push_back({q.int64(0), q.text(2), dateText(q.value(3))});
+    }
+    const qint64 m = qint64(headers.size());
+    if (m == 0)
+        return;
+    // The cut-off in the file's own date form, for the check made as each
+    // order is deleted (the same selection as the date texts').
+    const QString isoCutOff = QString(cutOff).replace(QLatin1Char(','), QLatin1Char('-'));
+
+    Statement deleteLines = db.prepare(pass.linesSql, "purge order lines");
+    Statement deleteHeader = db.prepare(pass.headerSql, "purge order header");
+    Statement orderBegins = db.prepare(QStringLiteral("SAVEPOINT purge_order"), "purge order");
+    Statement orderDone = db.prepare(QStringLiteral("RELEASE purge_order"), "purge order");
+    Statement orderUndone = db.prepare(QStringLiteral("ROLLBACK TO purge_order"), "purge order");
+
+    std::optional<Database::Transaction> group;
+    auto commitGroup = [&] {
+        if (group) {
+            group->commit();
+            group.reset();
+        }
+    };
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    auto tell = [&](qint64 n) {
+        if (progress)
+            progress(JobProgress{pass.pass, n, m});
+        sinceTold.restart();
+    };
+    // Another program may have changed the order since the headers were
+    // read: both statements take it only if it still qualifies now.
+    auto purgeOrder = [&](const Header &h) {
+        for (Statement *q : {&deleteLines, &deleteHeader}) {
+            q->bind(1, h.rowid);
+            q->bind(2, pass.postedType);
+            q->bind(3, isoCutOff);
+        }
+        deleteLines.run();
+        deleteHeader.run();
+    };
+
+    qint64 n = 0;
+    for (const Header &h : headers) {
+        ++n;
+        if (n == 1 || sinceTold.elapsed() >= JobProgressIntervalMs) {
+            commitGroup();
+            tell(n);
+        }
+        if (h.type != pass.postedType || h.dateText.isEmpty() || cutOff.isEmpty()
+            || QString::compare(h.dateText, cutOff, Qt::CaseSensitive) > 0)
+            continue;
+        if (!group)
+            group.emplace(db);
+        try {
+            orderBegins.run();
+            purgeOrder(h);
+            orderDone.run();
+        } catch (const DbError &) {
+            // The failing order is put back whole; the orders before it stay purged.
+            try {
+                orderUndone.run();
+                orderDone.run();
+            } catch (const DbError &) {
+            }
+            commitGroup();
+            throw;
+        }
+    }
+    commitGroup();
+    tell(n); // the pass's final count
+}
+
+} // namespace
+
+QString cutOffProblem(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4},[0-9]{2},[0-9]{2}$"));
+    if (!form.match(text).hasMatch())
+        return QStringLiteral("The cut-off date must be typed as YYYY,MM,DD, for example 1995,12,31. "
+                              "Nothing has been purged.");
+    if (!QDate::fromString(text, QStringLiteral("yyyy,MM,dd")).isValid())
+        return QStringLiteral("%1 is not a date. Type the cut-off date as YYYY,MM,DD, for example 1995,12,31. "
+                              "Nothing has been purged.")
+            .arg(text);
+    return {};
+}
+
+void purgeOrders(Database &db, const QString &cutOff, const ProgressCallback &progress)
+{
+    // Any other text would select by character, not by date.
+    const QString problem = cutOffProblem(cutOff);
+    if (!problem.isEmpty())
+        throw DbError(ErrConversion, problem, QStringLiteral("purge"));
+    purgePass(db, purchasePass(), cutOff, progress);
+    purgePass(db, salesPass(), cutOff, progress);
+}
+
+} // namespace qm
