@@ -28,7 +28,7 @@ QString canonical(const QString &p) { return QFileInfo(p).canonicalFilePath(); }
 QVariant scalar(const QString &dbPath, const QString &sql)
 {
     auto db = qm::Database::open(dbPath);
-    QSqlQuery q = db->exec(sql, {}, "test");
+    qm::Statement q = db->exec(sql, {}, "test");
     return q.next() ? q.value(0) : QVariant();
 }
 

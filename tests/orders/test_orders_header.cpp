@@ -7,7 +7,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 
 using namespace qmtest;
 using qm::orders::frmPOhdr;
@@ -618,10 +617,10 @@ void TestOrdersHeader::gridCellPassedThroughStoresNothing()
     o.fx.addLine(QStringLiteral("1"), 10, 3.3325, QStringLiteral("T"), 2.5, 1.333, QStringLiteral("HAM"));
     o.fx.exec(QStringLiteral("UPDATE %1 SET ITEMDESC1 = 'Hand-typed'").arg(o.fx.side.lineTable));
     auto exactLine = [&] {
-        QSqlQuery q = o.fx.db->exec(QStringLiteral("SELECT * FROM %1").arg(o.fx.side.lineTable), {}, "test");
+        qm::Statement q = o.fx.db->exec(QStringLiteral("SELECT * FROM %1").arg(o.fx.side.lineTable), {}, "test");
         QStringList out;
         if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < q.columnCount(); ++i)
                 out << (q.value(i).typeId() == QMetaType::Double ? QString::number(q.value(i).toDouble(), 'g', 17)
                                                                  : q.value(i).toString());
         return out;

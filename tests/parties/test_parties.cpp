@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 
@@ -247,10 +246,10 @@ void TestParties::cellPassedThroughStoresNothing()
     PartyList l(vendor);
     l.fx.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = 'P1'").arg(l.side.table, l.nameField(), l.side.codeField));
     auto row = [&] {
-        QSqlQuery q = l.fx.db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(l.side.table), {}, "test");
+        qm::Statement q = l.fx.db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(l.side.table), {}, "test");
         QStringList out;
         while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < q.columnCount(); ++i)
                 out << (q.value(i).isNull() ? QStringLiteral("null") : q.value(i).toString());
         return out;
     };
