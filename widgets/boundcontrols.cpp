@@ -271,6 +271,19 @@ Bookmark BoundCombo::selectedItem() const
     return m_bookmarks[i];
 }
 
+Bookmark BoundCombo::itemOfText() const
+{
+    if (const Bookmark b = selectedItem())
+        return b;
+    const QString t = currentText();
+    if (t.isEmpty())
+        return 0;
+    int i = findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (i < 0)
+        i = findText(t, Qt::MatchFixedString);
+    return i >= 0 && i < m_bookmarks.size() ? m_bookmarks[i] : 0;
+}
+
 QString BoundCombo::boundText() const
 {
     const int i = currentIndex();
