@@ -420,6 +420,13 @@ void frmPOhdr::cmdAdd_Click()
         dbCall([this] { POHdr->recordset().cancelUpdate(); });
         cursor::normal();
         addmode = 0;
+        if (!POHdr->recordset().hasCurrent()) {
+            // The first order of an empty table was given up: there is no
+            // order to show, so the form goes back to the list, as after
+            // deleting the last order.
+            unloadForm();
+            return;
+        }
         ShowOrderLines(txtfields[0]->text());
         focusOn(txtfields[1]);
     }
@@ -447,6 +454,10 @@ void frmPOhdr::cmdRefresh_Click()
 
 void frmPOhdr::cmdClose_Click()
 {
+    if (!addmode && !POHdr->recordset().hasCurrent()) {
+        unloadForm(); // no order on screen: nothing to check or store
+        return;
+    }
     if (!CheckHeader())
         return;
     cursor::busy();
