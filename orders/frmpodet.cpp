@@ -283,6 +283,13 @@ void frmPODet::cmdRefresh_Click()
 
 void frmPODet::cmdClose_Click()
 {
+    if (!addmode && !Data1->recordset().hasCurrent()) {
+        // No line on screen (the only one deleted, or an add cancelled on an
+        // order without lines): back to the header, nothing to check.
+        cursor::busy();
+        unloadForm();
+        return;
+    }
     if (!CheckLine())
         return;
     if (!SaveLine())
