@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 
 namespace qm::orders {
 
@@ -181,7 +182,11 @@ void frmPODet::fillFromItem(const Recordset &item)
     txtFields[4]->setText(textOf("unittype"));
     const QVariant price = item.value(m_program.side.itemPriceField);
     MaskEdBox2->setNumber(fmt::isNumeric(price) ? fmt::numberOrZero(price) : 0.0);
-    MaskEdBox3->setNumber(txtOrderqty->isNumeric() ? txtOrderqty->number() * MaskEdBox2->number() : 0.0);
+    const double amount = txtOrderqty->isNumeric() ? txtOrderqty->number() * MaskEdBox2->number() : 0.0;
+    if (std::isfinite(amount))
+        MaskEdBox3->setNumber(amount);
+    else
+        MaskEdBox3->clear(); // never shows "inf"; the save refuses the quantity
 }
 
 void frmPODet::txtitemcode_LostFocus()
@@ -234,14 +239,29 @@ bool frmPODet::CheckLine()
             return false;
         }
     }
+    // A figure that is no number is refused, never stored as 0.
+    const QString priceName = m_program.side.priceLabel.chopped(1); // "Unit Cost" / "Unit Price"
+    const std::pair<MaskedEditBox *, QString> numbers[] = {
+        {txtOrderqty, QStringLiteral("Quantity")}, {MaskEdBox2, priceName}, {MaskEdBox3, QStringLiteral("Extended Amount")}};
+    for (const auto &[box, name] : numbers) {
+        if (box->entry().refused()) {
+            failCheck(fmt::notANumberMessage(name), box);
+            return false;
+        }
+    }
+    if (!std::isfinite(txtOrderqty->entry().value * MaskEdBox2->entry().value)) {
+        failCheck(QStringLiteral("Quantity is too large."), txtOrderqty);
+        return false;
+    }
     return true;
 }
 
 bool frmPODet::SaveLine()
 {
     cursor::busy();
-    const double qty = txtOrderqty->isNumeric() ? txtOrderqty->number() : 0.0;
-    const double cost = MaskEdBox2->isNumeric() ? MaskEdBox2->number() : 0.0;
+    // Empty boxes count as 0; CheckLine has refused anything that is no number.
+    const double qty = txtOrderqty->entry().value;
+    const double cost = MaskEdBox2->entry().value;
     MaskEdBox3->setNumber(qty * cost); // whatever was typed there is replaced
     Recordset &rs = Data1->recordset();
     const bool stored = dbCall([&] {
@@ -283,6 +303,13 @@ void frmPODet::cmdRefresh_Click()
 
 void frmPODet::cmdClose_Click()
 {
+    if (!addmode && !Data1->recordset().hasCurrent()) {
+        // No line on screen (the only one deleted, or an add cancelled on an
+        // order without lines): back to the header, nothing to check.
+        cursor::busy();
+        unloadForm();
+        return;
+    }
     if (!CheckLine())
         return;
     if (!SaveLine())

@@ -10,7 +10,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
+#include <cmath>
 
 namespace qm::orders {
 
@@ -285,7 +287,10 @@ void frmPOhdr::recomputeGrandTotal()
     for (int i : {2, 3, 4})
         if (MaskEdBox1[i]->isNumeric())
             total += MaskEdBox1[i]->number();
-    txtGrandtotal->setNumber(total);
+    if (std::isfinite(total))
+        txtGrandtotal->setNumber(total);
+    else
+        txtGrandtotal->clear(); // never shows "inf"
 }
 
 void frmPOhdr::ShowOrderLines(const QString &orderNo)
@@ -332,33 +337,86 @@ bool frmPOhdr::CheckHeader()
     return true;
 }
 
+namespace {
+struct EnteredAmount {
+    int index;       // of MaskEdBox1
+    const char *name; // as the messages name the box
+};
+// In the order the order total adds them.
+constexpr EnteredAmount enteredAmounts[] = {{5, "Tax Rate"}, {3, "Miscellaneous Charges"}, {4, "Shipping Charges"}};
+
+QString tooLargeMessage(const QString &boxName) { return boxName + QStringLiteral(" is too large."); }
+} // namespace
+
+frmPOhdr::Totals frmPOhdr::orderTotals()
+{
+    // From the order's own rows, not from what the grid happens to hold.
+    Totals t;
+    dbCall([&] {
+        const QString sql = QStringLiteral("SELECT EXTENDAMT, TAXABLE FROM %1 WHERE ORDERNO = ?")
+                                .arg(schema::quoteIdent(schema::table(side().lineTable).name));
+        QSqlQuery q = POHdr->database()->exec(sql, {txtfields[0]->text()}, "order totals");
+        while (q.next()) {
+            const QVariant amount = q.value(0);
+            if (!fmt::isNumeric(amount))
+                continue;
+            t.items += fmt::numberOrZero(amount);
+            const QString flag = q.value(1).toString();
+            if (flag == QStringLiteral("t") || flag == QStringLiteral("T"))
+                t.taxable += fmt::numberOrZero(amount);
+        }
+    });
+    const fmt::NumberEntry rate = MaskEdBox1[5]->entry();
+    t.salesTax = t.taxable * rate.value; // an empty rate box counts as 0
+    t.orderTotal = t.items + t.salesTax + MaskEdBox1[3]->entry().value + MaskEdBox1[4]->entry().value;
+    return t;
+}
+
+bool frmPOhdr::CheckAmounts()
+{
+    dataerror = 0;
+    for (const EnteredAmount &a : enteredAmounts) {
+        if (MaskEdBox1[a.index]->entry().refused()) {
+            failCheck(fmt::notANumberMessage(QString::fromLatin1(a.name)), MaskEdBox1[a.index]);
+            return false;
+        }
+    }
+    // Each figure may be a number and their sum still too large to store: the
+    // box whose figure takes the sum out of range is named.
+    const Totals t = orderTotals();
+    if (!std::isfinite(t.items) || !std::isfinite(t.taxable)) {
+        msgBox(this, QStringLiteral("The lines of this order add up to more than can be stored."));
+        dataerror = 1;
+        return false;
+    }
+    double sum = t.items;
+    for (const EnteredAmount &a : enteredAmounts) {
+        sum += a.index == 5 ? t.salesTax : MaskEdBox1[a.index]->entry().value;
+        if (!std::isfinite(sum)) {
+            failCheck(tooLargeMessage(QString::fromLatin1(a.name)), MaskEdBox1[a.index]);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool frmPOhdr::SaveHeader()
 {
     cursor::busy();
-    // Totals from the order's lines; nothing is rounded.
-    double itemsTotal = 0, taxableTotal = 0;
-    dbCall([&] {
-        auto lines = PODet->recordset().clone();
-        const Condition sameOrder = Condition::equal(QStringLiteral("orderno"), txtfields[0]->text());
-        for (bool found = lines->findFirst(sameOrder); found; found = lines->findNext(sameOrder)) {
-            const QVariant amount = lines->value(QStringLiteral("EXTENDAMT"));
-            if (!fmt::isNumeric(amount))
-                continue;
-            itemsTotal += fmt::numberOrZero(amount);
-            const QString flag = lines->value(QStringLiteral("TAXABLE")).toString();
-            if (flag == QStringLiteral("t") || flag == QStringLiteral("T"))
-                taxableTotal += fmt::numberOrZero(amount);
-        }
-    });
-    const double salesTax = MaskEdBox1[5]->isNumeric() ? taxableTotal * MaskEdBox1[5]->number() : 0.0;
-    double orderTotal = itemsTotal + salesTax;
-    if (MaskEdBox1[3]->isNumeric())
-        orderTotal += MaskEdBox1[3]->number();
-    if (MaskEdBox1[4]->isNumeric())
-        orderTotal += MaskEdBox1[4]->number();
-    txtGrandtotal->setNumber(orderTotal);
+    // No figure that is no number, and no sum beyond the range, is stored as 0.
+    if (!CheckAmounts()) {
+        cursor::normal();
+        return false;
+    }
+    const Totals t = orderTotals(); // nothing is rounded
+    txtGrandtotal->setNumber(t.orderTotal);
+    // A name changed without leaving its combo (a button's shortcut pressed
+    // in it) takes its code here, so that name and code are stored together.
+    if (DBCombo1->isModified())
+        DBCombo1_LostFocus();
+    if (DBCombo2->isModified())
+        DBCombo2_LostFocus();
 
-    auto numberOrZero = [](MaskedEditBox *b) { return b->isNumeric() ? b->number() : 0.0; };
     const OrderSide &s = side();
     Recordset &rs = POHdr->recordset();
     const bool stored = dbCall([&] {
@@ -374,17 +432,23 @@ bool frmPOhdr::SaveHeader()
         rs.setValue(s.partyCodeField, PartyCode->text());
         rs.setValue(QStringLiteral("shiptoname"), DBCombo2->text());
         rs.setValue(QStringLiteral("Shiptocode"), Shiptocode->text());
-        rs.setValue(QStringLiteral("ordertotal"), itemsTotal);
-        rs.setValue(QStringLiteral("taxabletotal"), taxableTotal);
-        rs.setValue(QStringLiteral("salestax"), salesTax);
-        rs.setValue(QStringLiteral("shipping"), numberOrZero(MaskEdBox1[4]));
-        rs.setValue(QStringLiteral("taxrate"), numberOrZero(MaskEdBox1[5]));
-        rs.setValue(QStringLiteral("miscamount"), numberOrZero(MaskEdBox1[3]));
+        rs.setValue(QStringLiteral("ordertotal"), t.items);
+        rs.setValue(QStringLiteral("taxabletotal"), t.taxable);
+        rs.setValue(QStringLiteral("salestax"), t.salesTax);
+        rs.setValue(QStringLiteral("shipping"), MaskEdBox1[4]->entry().value);
+        rs.setValue(QStringLiteral("taxrate"), MaskEdBox1[5]->entry().value);
+        rs.setValue(QStringLiteral("miscamount"), MaskEdBox1[3]->entry().value);
         rs.update();
     });
     if (stored && addmode) {
         finishAddSave();
         txtfields[0]->setEnabled(false);
+    }
+    if (stored) {
+        // The computed boxes show what was just stored.
+        MaskEdBox1[0]->setNumber(t.items);
+        MaskEdBox1[1]->setNumber(t.taxable);
+        MaskEdBox1[2]->setNumber(t.salesTax);
     }
     cursor::normal();
     return stored;
@@ -416,6 +480,13 @@ void frmPOhdr::cmdAdd_Click()
         dbCall([this] { POHdr->recordset().cancelUpdate(); });
         cursor::normal();
         addmode = 0;
+        if (!POHdr->recordset().hasCurrent()) {
+            // The first order of an empty table was given up: there is no
+            // order to show, so the form goes back to the list, as after
+            // deleting the last order.
+            unloadForm();
+            return;
+        }
         ShowOrderLines(txtfields[0]->text());
         focusOn(txtfields[1]);
     }
@@ -443,6 +514,10 @@ void frmPOhdr::cmdRefresh_Click()
 
 void frmPOhdr::cmdClose_Click()
 {
+    if (!addmode && !POHdr->recordset().hasCurrent()) {
+        unloadForm(); // no order on screen: nothing to check or store
+        return;
+    }
     if (!CheckHeader())
         return;
     cursor::busy();
@@ -495,6 +570,10 @@ void frmPOhdr::cmdDelete_Click()
 
 void frmPOhdr::CmdItemsOrdered_Click()
 {
+    // The header is stored on the way back without its checks: a charge that
+    // is no number is refused before the lines are opened, not lost after.
+    if (!CheckAmounts())
+        return;
     m_program.CurrentOrderNo = txtfields[0]->text();
     cursor::busy();
     m_openLines(this);
@@ -506,7 +585,9 @@ void frmPOhdr::CmdItemsOrdered_Click()
 
 void frmPOhdr::takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox)
 {
-    const Bookmark b = combo->selectedItem();
+    // By the name on screen: the entry the list has selected may be one left
+    // from before, or none at all when the name was typed.
+    const Bookmark b = combo->itemOfText();
     if (!b || !list) {
         codeBox->clear(); // a name typed that is not in the list has no code
         return;
@@ -527,16 +608,16 @@ void frmPOhdr::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, QStringL
 
 void frmPOhdr::onValidate(int action, int *)
 {
-    recordmove = 0;
     const bool move = action >= ActionMoveFirst && action <= ActionMoveLast;
+    // The move goes on even when the header left is refused, so the lines of
+    // the header that comes must be loaded whatever the checks say.
+    recordmove = move ? 1 : 0;
     if (move && !deletemode) {
         if (!CheckHeader())
             return;
         cursor::busy();
         SaveHeader();
     }
-    if (move)
-        recordmove = 1;
     focusOn(txtfields[1]);
 }
 
@@ -587,6 +668,12 @@ void frmPOhdr::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *canc
         break;
     default:
         break;
+    }
+    if (message.isEmpty() && (colIndex == 2 || colIndex == 5)) {
+        // A quantity and a price may each be numbers whose amount is not.
+        const auto other = fmt::toNumber(DBGrid1->columnValue(colIndex == 2 ? 5 : 2));
+        if (other && !std::isfinite(*fmt::toNumber(text) * *other))
+            message = tooLargeMessage(DBGrid1->column(colIndex).caption);
     }
     if (!message.isEmpty()) {
         msgBox(this, message);

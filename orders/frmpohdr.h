@@ -41,6 +41,8 @@ public:
     void ShowOrderLines(const QString &orderNo);
     bool CheckHeader();
     bool SaveHeader();
+    // The entered amounts: each a number or empty, and a total in range.
+    bool CheckAmounts();
     void DeleteOrderLines();
 
     void cmdAdd_Click() override;
@@ -65,6 +67,10 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    struct Totals {
+        double items = 0, taxable = 0, salesTax = 0, orderTotal = 0;
+    };
+    Totals orderTotals();
     void Form_Load();
     void takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox);
     void recomputeGrandTotal();

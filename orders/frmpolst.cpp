@@ -95,11 +95,18 @@ void FrmPOlst::DBGrid1_SelChange()
         HeadClicked = false;
         return;
     }
-    if (DBGrid1->row() < 0 || DBGrid1->isNewRow(DBGrid1->row()))
-        return; // an empty list has no order to open
-    m_program.CurrentOrderNo = DBGrid1->columnText(0);
+    if (m_headerOpen)
+        return; // the second click of a double click comes while the order is open
+    const bool empty = DBGrid1->model()->rowCount() == 0;
+    if (!empty && (DBGrid1->row() < 0 || DBGrid1->isNewRow(DBGrid1->row())))
+        return;
+    // An empty list still opens the header form: with no order at all it
+    // starts adding, which is the only way to the first order.
+    m_program.CurrentOrderNo = empty ? QString() : DBGrid1->columnText(0);
     cursor::busy();
+    m_headerOpen = true;
     m_openHeader(this);
+    m_headerOpen = false;
     m_program.SearchFilter = m_program.side.allRows();
     showFilteredList();
     cursor::normal();

@@ -41,6 +41,7 @@ private:
     void showFilteredList(const QString &orderBy = {});
     OrderProgram &m_program;
     HeaderOpener m_openHeader;
+    bool m_headerOpen = false;
 };
 
 using FrmQTlst = FrmPOlst;

@@ -155,15 +155,20 @@ void MaskedEditBox::writeTo(Recordset &rs)
 void MaskedEditBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    // Typed numbers take the display format when the box is left; the
-    // number typed stays behind the formatted text only while that text is
-    // shown, so a box emptied or retyped later never gives it back.
+    // Typed numbers take the display format when the box is left, unless the
+    // formatted figure is longer than the box takes: cut short, it would show
+    // another number, so the figure stays as typed. The number typed stays
+    // behind the formatted text only while that text is shown, so a box
+    // emptied or retyped later never gives it back.
     if (!holdsExact()) {
         if (auto n = fmt::toNumber(text())) {
-            m_exact = *n;
-            setText(fmt::formatNumber(*n, m_format));
-            m_exactText = text();
-            m_retyped = true; // a change even where the text looks as loaded
+            const QString formatted = fmt::formatNumber(*n, m_format);
+            if (formatted.size() <= maxLength()) {
+                m_exact = *n;
+                setText(formatted);
+                m_exactText = text();
+                m_retyped = true; // a change even where the text looks as loaded
+            }
         }
     }
     if (e->reason() != Qt::PopupFocusReason)
@@ -264,6 +269,19 @@ Bookmark BoundCombo::selectedItem() const
     if (i < 0 || i >= m_bookmarks.size() || itemText(i) != currentText())
         return 0;
     return m_bookmarks[i];
+}
+
+Bookmark BoundCombo::itemOfText() const
+{
+    if (const Bookmark b = selectedItem())
+        return b;
+    const QString t = currentText();
+    if (t.isEmpty())
+        return 0;
+    int i = findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (i < 0)
+        i = findText(t, Qt::MatchFixedString);
+    return i >= 0 && i < m_bookmarks.size() ? m_bookmarks[i] : 0;
 }
 
 QString BoundCombo::boundText() const

@@ -107,6 +107,11 @@ public:
     // The list's selected row as a bookmark of the row source's record set;
     // 0 when no entry is selected (a typed text that is not in the list).
     Bookmark selectedItem() const;
+    // The list entry whose text is the combo's text, whichever entry the list
+    // has selected: the selected one if it matches, else the first with the
+    // very same text, else the first that differs only in letter case; 0 when
+    // the text is in no entry.
+    Bookmark itemOfText() const;
     QString boundText() const; // the BoundColumn value of the selected row
 
 Q_SIGNALS:

@@ -418,6 +418,13 @@ void BoundGrid::clickHeader(int c) { Q_EMIT HeadClick(c); }
 
 void BoundGrid::selectRow(int r)
 {
+    if (m_model->rowCount() == 0) {
+        // A click or Enter on a list without rows is still a selection change:
+        // the form decides what an empty list offers.
+        int cancel = 0;
+        Q_EMIT SelChange(&cancel);
+        return;
+    }
     if (r < 0 || r >= m_model->rowCount())
         return;
     if (isNewRow(r)) {
@@ -455,7 +462,8 @@ bool BoundGrid::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    if (o == m_view->viewport() && e->type() == QEvent::MouseButtonRelease && !m_allowUpdate && !m_allowAdd) {
+    if (o == m_view->viewport() && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick) &&
+        !m_allowUpdate && !m_allowAdd) {
         // A click on a row of a read-only list selects that row.
         QMetaObject::invokeMethod(this, [this] { selectRow(row()); }, Qt::QueuedConnection);
     }

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void closeWithFailedSaveKeepsForm();
     void emptyCompanyGivesEmptyRate();
     void typedPartyNotInListLeavesCodeEmpty();
+    void partyCodeFollowsNameNotSelectedEntry_data() { sides(); }
+    void partyCodeFollowsNameNotSelectedEntry();
     void returnFromLineFormStoresTotals_data() { sides(); }
     void returnFromLineFormStoresTotals();
     void gridCellChecks_data();
@@ -299,8 +301,15 @@ void TestOrdersHeader::totalsWorkedExample()
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("TAXABLETOTAL")).toDouble(), 150.0);
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("SALESTAX")).toDouble(), 12.0);
     QCOMPARE(f.txtGrandtotal->text(), QStringLiteral("217.00"));
-    // The rate box not numeric: tax 0 and rate stored as 0.
+    // A rate box that is no number is refused and nothing is stored; an
+    // empty one means no tax and a rate of 0.
+    o.msgs.clear();
     f.MaskEdBox1[5]->setText(QStringLiteral("abc"));
+    f.cmdUpdate_Click();
+    QCOMPARE(o.msgs.texts, QStringList{"Tax Rate must be a number."});
+    QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("SALESTAX")).toDouble(), 12.0);
+    QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("TAXRATE")).toDouble(), 0.08);
+    f.MaskEdBox1[5]->clear();
     f.cmdUpdate_Click();
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("SALESTAX")).toDouble(), 0.0);
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("TAXRATE")).toDouble(), 0.0);
@@ -473,6 +482,25 @@ void TestOrdersHeader::typedPartyNotInListLeavesCodeEmpty()
     QVERIFY(o.fx.header(QStringLiteral("5"), QStringLiteral("VENDORCODE")).isNull());
 }
 
+void TestOrdersHeader::partyCodeFollowsNameNotSelectedEntry()
+{
+    // The list may still have another entry selected than the name shown.
+    QFETCH(bool, sales);
+    Opened o(sales);
+    o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
+    frmPOhdr &f = o.open(QStringLiteral("1"));
+    for (auto [combo, code] : {std::pair{f.DBCombo1, static_cast<QLineEdit *>(f.PartyCode)}, std::pair{f.DBCombo2, static_cast<QLineEdit *>(f.Shiptocode)}}) {
+        combo->setCurrentIndex(combo->findText(QStringLiteral("O'Neil Hardware")));
+        combo->setEditText(QStringLiteral("Acme Supply"));
+        Q_EMIT combo->lostFocus();
+        QCOMPARE(code->text(), QStringLiteral("P1"));
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QStringLiteral("O'Neil Hardware"));
+        Q_EMIT combo->lostFocus();
+        QCOMPARE(code->text(), QStringLiteral("P2"));
+    }
+}
+
 void TestOrdersHeader::returnFromLineFormStoresTotals()
 {
     QFETCH(bool, sales);
@@ -565,7 +593,7 @@ void TestOrdersHeader::gridQuantityChangeRecomputesAmountOnly()
     o.fx.addLine(QStringLiteral("1"), 10, 10.0, QStringLiteral("T"), 4.0, 2.5);
     frmPOhdr &f = o.open(QStringLiteral("1"));
     f.cmdUpdate_Click();
-    QCOMPARE(f.MaskEdBox1[0]->text(), QString()); // the bound box keeps what was read
+    QCOMPARE(f.MaskEdBox1[0]->text(), QStringLiteral("10.00")); // what was stored
     QVERIFY(f.DBGrid1->editCell(0, 2, QStringLiteral("6")));
     auto *m = f.DBGrid1->model();
     QCOMPARE(m->data(m->index(0, 6), Qt::DisplayRole).toString(), QStringLiteral("15.00"));

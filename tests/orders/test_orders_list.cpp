@@ -57,7 +57,7 @@ private Q_SLOTS:
     void sortKeepsFilterAndSearchDropsSort();
     void headClickSwallowsExactlyOneSelectionChange_data();
     void headClickSwallowsExactlyOneSelectionChange();
-    void emptyListSelectionOpensNothing();
+    void emptyListSelectionOpensHeader();
     void captionsAndColumns_data();
     void captionsAndColumns();
 };
@@ -189,16 +189,18 @@ void TestOrdersList::headClickSwallowsExactlyOneSelectionChange()
     QCOMPARE(column(list, 0), (QStringList{"2", "1"}));
 }
 
-void TestOrdersList::emptyListSelectionOpensNothing()
+void TestOrdersList::emptyListSelectionOpensHeader()
 {
+    // The header form starts adding when there is no order: an empty list is
+    // the way to the first one.
     OrderFixture fx(false);
     OrderProgram program(fx.side);
+    program.CurrentOrderNo = QStringLiteral("old");
     FrmPOlst list(program);
-    bool opened = false;
-    list.setHeaderOpener([&](FrmPOlst *) { opened = true; });
-    list.DBGrid1_SelChange();
+    QStringList opened;
+    list.setHeaderOpener([&](FrmPOlst *) { opened << program.CurrentOrderNo; });
     list.DBGrid1->selectRow(0);
-    QVERIFY(!opened);
+    QCOMPARE(opened, QStringList{QString()});
 }
 
 void TestOrdersList::captionsAndColumns_data()
