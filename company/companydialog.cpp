@@ -1,5 +1,7 @@
 #include "companydialog.h"
 #include "busycursor.h"
+#include "formats.h"
+#include "messagebox.h"
 #include "twips.h"
 
 #include <QLabel>
@@ -96,6 +98,17 @@ void CompanyDialog::cmdAdd_Click()
 
 void CompanyDialog::cmdUpdate_Click()
 {
+    // The rate is a number: text that is none is refused, not handed to the
+    // engine or stored as 0; an empty box is a rate of 0.
+    BoundTextBox *rate = txtFields[7];
+    const fmt::NumberEntry entry = fmt::readNumberEntry(rate->text());
+    if (entry.refused()) {
+        msgBox(this, fmt::notANumberMessage(QStringLiteral("Sales Tax Rate")));
+        focusOn(rate);
+        return;
+    }
+    if (entry.kind == fmt::NumberEntry::Empty)
+        rate->setText(QStringLiteral("0"));
     cursor::busy();
     Recordset &rs = Data1->recordset();
     if (addmode) {

@@ -203,6 +203,17 @@ bool FrmInvMt::CheckItem()
             return false;
         }
     }
+    // A box holding text that is no number is refused rather than stored as
+    // 0, which would throw away the figure stored before; an empty box is 0.
+    const std::pair<MaskedEditBox *, const char *> numberBoxes[] = {
+        {txtunitcost, "Unit Cost"},           {txtmarkup, "Markup Percent"},       {txtsellprice, "Sell Price"},
+        {txtinventqty, "Inventory Quantity"}, {txtinventvalue, "Inventory Value"},
+    };
+    for (const auto &[box, name] : numberBoxes)
+        if (box->entry().refused()) {
+            failCheck(fmt::notANumberMessage(QString::fromLatin1(name)), box);
+            return false;
+        }
     return true;
 }
 
@@ -217,14 +228,18 @@ bool FrmInvMt::SaveItem()
         cursor::normal();
         return false; // no item to store (an empty table)
     }
-    // A box that holds no number is stored as 0.
-    for (MaskedEditBox *box : {txtunitcost, txtmarkup, txtsellprice})
-        if (!box->isNumeric())
+    // An empty box is stored as 0; text that is no number never gets here
+    // (CheckItem refuses it), and is never stored.
+    for (MaskedEditBox *box : {txtunitcost, txtmarkup, txtsellprice, txtinventqty, txtinventvalue}) {
+        const fmt::NumberEntry entry = box->entry();
+        if (entry.refused()) {
+            cursor::normal();
+            return false;
+        }
+        if (entry.kind == fmt::NumberEntry::Empty)
             box->setNumber(0);
+    }
     const PriceFigures prices = itemFormPrices(txtunitcost->number(), txtmarkup->number(), txtsellprice->number());
-    for (MaskedEditBox *box : {txtinventqty, txtinventvalue})
-        if (!box->isNumeric())
-            box->setNumber(0);
     const double inventCost = averageCost(txtinventvalue->number(), txtinventqty->number());
 
     const bool adding = addmode;

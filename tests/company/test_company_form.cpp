@@ -1,7 +1,7 @@
 // The company form: opening on the first record, Add/Cancel, Update while
 // adding and while browsing, Refresh, Delete of the only record, an empty
-// table, the engine refusing a rate that is not a number, and the rate
-// reaching the orders.
+// table, a rate that is not a number refused by name, and the rate reaching
+// the orders.
 #include "busycursor.h"
 #include "companydialog.h"
 #include "fixture.h"
@@ -79,8 +79,10 @@ private Q_SLOTS:
     void addUpdateShowsNewRecordAndRefreshShowsFirst();
     void cancelRestoresShownRecord();
     void updateStoresChangedBoxes();
-    void nonNumericRateRefusedByEngine_data();
-    void nonNumericRateRefusedByEngine();
+    void nonNumericRateRefused_data();
+    void nonNumericRateRefused();
+    void emptyRateStoresZero_data();
+    void emptyRateStoresZero();
     void deleteOnlyRecordLeavesNoCurrentRecord();
     void emptyTableHarmlessAndAddBeginsRecord();
     void taxRateBecomesNewOrdersRate();
@@ -167,16 +169,23 @@ void TestCompanyForm::updateStoresChangedBoxes()
     QVERIFY(!qm::cursor::isBusy());
 }
 
-void TestCompanyForm::nonNumericRateRefusedByEngine_data()
+// A rate that is no finite number is refused by name before anything is
+// stored, where it used to reach the engine or be taken as 0.
+void TestCompanyForm::nonNumericRateRefused_data()
 {
     QTest::addColumn<bool>("adding");
-    QTest::newRow("shown record") << false;
-    QTest::newRow("new record") << true;
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("shown record, words") << false << QStringLiteral("eight percent");
+    QTest::newRow("new record, words") << true << QStringLiteral("eight percent");
+    QTest::newRow("shown record, infinity") << false << QStringLiteral("inf");
+    QTest::newRow("new record, not a number") << true << QStringLiteral("NaN");
+    QTest::newRow("shown record, too large") << false << QStringLiteral("1e309");
 }
 
-void TestCompanyForm::nonNumericRateRefusedByEngine()
+void TestCompanyForm::nonNumericRateRefused()
 {
     QFETCH(bool, adding);
+    QFETCH(QString, typed);
     CompanyForm c;
     c.addCompany(QStringLiteral("First Co"), 0.0825);
     CompanyDialog &f = c.open();
@@ -185,16 +194,13 @@ void TestCompanyForm::nonNumericRateRefusedByEngine()
         f.cmdAdd->click();
         c.type(0, name);
     }
-    c.type(7, QStringLiteral("eight percent"));
+    c.type(7, typed);
     f.cmdUpdate->click();
-    QVERIFY2(c.msgs.texts.size() == 1, qPrintable(c.msgs.texts.join(QLatin1Char('|'))));
-    QVERIFY2(c.msgs.texts[0].startsWith(QStringLiteral("Data error: ")) && c.msgs.texts[0].contains(QStringLiteral("SalesTax")),
-             qPrintable(c.msgs.texts[0]));
-    QVERIFY(!c.msgs.texts[0].startsWith(QStringLiteral("Data error:  ")));
+    QCOMPARE(c.msgs.texts, QStringList{QStringLiteral("Sales Tax Rate must be a number.")});
     QCOMPARE(c.count(), 1);
     QCOMPARE(c.stored(QStringLiteral("First Co"), QStringLiteral("SalesTax")).toDouble(), 0.0825);
     // Nothing typed is lost: the form stays as it was for a correction.
-    QCOMPARE(c.box(7), QStringLiteral("eight percent"));
+    QCOMPARE(c.box(7), typed);
     QCOMPARE(c.box(0), name);
     if (adding)
         c.verifyAdding();
@@ -207,6 +213,34 @@ void TestCompanyForm::nonNumericRateRefusedByEngine()
     QCOMPARE(c.msgs.texts.size(), 1);
     QCOMPARE(c.stored(name, QStringLiteral("SalesTax")).toDouble(), 0.08);
     QCOMPARE(c.count(), adding ? 2 : 1);
+    c.verifyBrowsing();
+}
+
+void TestCompanyForm::emptyRateStoresZero_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("shown record") << false;
+    QTest::newRow("new record") << true;
+}
+
+void TestCompanyForm::emptyRateStoresZero()
+{
+    QFETCH(bool, adding);
+    CompanyForm c;
+    c.addCompany(QStringLiteral("First Co"), 0.0825);
+    CompanyDialog &f = c.open();
+    const QString name = adding ? QStringLiteral("New Co") : QStringLiteral("First Co");
+    if (adding) {
+        f.cmdAdd->click();
+        c.type(0, name);
+    }
+    c.type(7, QString());
+    f.cmdUpdate->click();
+    QVERIFY2(c.msgs.texts.isEmpty(), qPrintable(c.msgs.texts.join(QLatin1Char('|'))));
+    const QVariant rate = c.stored(name, QStringLiteral("SalesTax"));
+    QVERIFY(!rate.isNull());
+    QCOMPARE(rate.toDouble(), 0.0);
+    QCOMPARE(c.box(7), QStringLiteral("0"));
     c.verifyBrowsing();
 }
 

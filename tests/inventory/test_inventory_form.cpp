@@ -78,6 +78,8 @@ private Q_SLOTS:
     // Number boxes
     void emptiedBoxStoresZero_data();
     void emptiedBoxStoresZero();
+    void numberBoxRefusesText_data();
+    void numberBoxRefusesText();
 };
 
 void TestInventoryForm::addStoresNewItemAndCloses()
@@ -478,6 +480,70 @@ void TestInventoryForm::emptiedBoxStoresZero()
     QCOMPARE(row.value(field).toDouble(), 0.0);
     QCOMPARE(row.value(dependent).toDouble(), expected);
     QCOMPARE(b->text(), shown);
+}
+
+// Text that is no finite number in a number box is refused with a message
+// naming the box, whatever stores the record; nothing of the record is
+// written, and the text stays for correction.
+void TestInventoryForm::numberBoxRefusesText_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unit cost, update") << "txtunitcost" << "abc" << "update" << "Unit Cost must be a number.";
+    QTest::newRow("markup, update") << "txtmarkup" << "25%" << "update" << "Markup Percent must be a number.";
+    QTest::newRow("sell price, update") << "txtsellprice" << "NaN" << "update" << "Sell Price must be a number.";
+    QTest::newRow("quantity, update") << "txtinventqty" << "inf" << "update" << "Inventory Quantity must be a number.";
+    QTest::newRow("value, update") << "txtinventvalue" << "1e309" << "update" << "Inventory Value must be a number.";
+    QTest::newRow("unit cost, refresh") << "txtunitcost" << "12abc" << "refresh" << "Unit Cost must be a number.";
+    QTest::newRow("sell price, close") << "txtsellprice" << "abc" << "close" << "Sell Price must be a number.";
+    QTest::newRow("quantity, move") << "txtinventqty" << "abc" << "move" << "Inventory Quantity must be a number.";
+    QTest::newRow("markup, new record") << "txtmarkup" << "abc" << "add" << "Markup Percent must be a number.";
+}
+
+void TestInventoryForm::numberBoxRefusesText()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    Opened o;
+    Item first = item(QStringLiteral("A"), QStringLiteral("Item"), 4.0, 0.2, 9.0, 2.0);
+    first.inventValue = 5.0;
+    o.fx.add(first);
+    o.fx.add(item(QStringLiteral("B"), QStringLiteral("Second")));
+    const QVariantMap before = o.fx.item(QStringLiteral("A"));
+    FrmInvMt &f = o.open();
+    if (action == QStringLiteral("add")) {
+        f.cmdAdd_Click();
+        f.txtitemcode->setText(QStringLiteral("NEW"));
+    }
+    f.txtitemdesc1->setText(QStringLiteral("Changed"));
+    auto *b = child<qm::MaskedEditBox>(&f, box);
+    QVERIFY(b);
+    b->setText(typed);
+    leave(b);
+    if (action == QStringLiteral("update") || action == QStringLiteral("add"))
+        f.cmdUpdate_Click();
+    else if (action == QStringLiteral("refresh"))
+        f.cmdRefresh_Click();
+    else if (action == QStringLiteral("close"))
+        f.cmdClose_Click();
+    else
+        f.Data1->navigate(qm::ActionMoveNext);
+    QCOMPARE(o.msgs.texts, QStringList{message});
+    QCOMPARE(f.dataerror, qint16(1));
+    QCOMPARE(o.fx.item(QStringLiteral("A")), before);
+    QCOMPARE(o.fx.count(), 2);
+    if (action == QStringLiteral("move")) {
+        QCOMPARE(f.txtitemcode->text(), QStringLiteral("B")); // the move itself goes on
+        return;
+    }
+    QVERIFY(f.isVisible());
+    QCOMPARE(b->text(), typed);
+    QCOMPARE(focusName(), box);
+    QCOMPARE(f.addmode, qint16(action == QStringLiteral("add") ? 1 : 0));
 }
 
 QTEST_MAIN(TestInventoryForm)

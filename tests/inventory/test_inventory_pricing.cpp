@@ -69,25 +69,27 @@ void TestInventoryPricing::priceFigures_data()
     QTest::addColumn<double>("listSuggested");
     QTest::addColumn<double>("listProfit");
     QTest::addColumn<double>("listMargin");
+    // The item form's refusal of a box that holds no number: nothing stored.
+    QTest::addColumn<QString>("formMessage");
 
     const int cost = FrmInventlst::ColUnitCost, markup = FrmInventlst::ColMarkup, sell = FrmInventlst::ColSellPrice;
     const double third = 5.0 / 15.0;
     //                                     cost    markup   sell   list col | form: cost sell sugg  profit margin | list: msg  sell sugg  profit margin
-    QTest::newRow("worked example") << "10" << "0.2" << "15" << cost << 10. << 15. << 12.5 << 5. << third << "" << 15. << 12.5 << 5. << third;
-    QTest::newRow("markup 0") << "10" << "0" << "15" << sell << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third;
-    QTest::newRow("sell price empty") << "10" << "0.2" << "" << cost << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0.;
-    QTest::newRow("sell price 0") << "10" << "0.2" << "0" << sell << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0.;
-    QTest::newRow("negative markup") << "10" << "-0.2" << "15" << markup << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third;
+    QTest::newRow("worked example") << "10" << "0.2" << "15" << cost << 10. << 15. << 12.5 << 5. << third << "" << 15. << 12.5 << 5. << third << "";
+    QTest::newRow("markup 0") << "10" << "0" << "15" << sell << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
+    QTest::newRow("sell price empty") << "10" << "0.2" << "" << cost << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
+    QTest::newRow("sell price 0") << "10" << "0.2" << "0" << sell << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
+    QTest::newRow("negative markup") << "10" << "-0.2" << "15" << markup << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
     QTest::newRow("negative unit cost") << "-10" << "0.2" << "15" << cost << -10. << 15. << 0. << 0. << 0. << "" << 15. << -12.5 << 25.
-                                        << 25. / 15.;
-    QTest::newRow("markup exactly 1") << "10" << "1" << "15" << markup << 10. << 15. << 0. << 5. << third << "" << 15. << 0. << 5. << third;
-    QTest::newRow("markup above 1") << "10" << "1.5" << "15" << markup << 10. << 15. << -20. << 5. << third << "" << 15. << -20. << 5. << third;
+                                        << 25. / 15. << "";
+    QTest::newRow("markup exactly 1") << "10" << "1" << "15" << markup << 10. << 15. << 0. << 5. << third << "" << 15. << 0. << 5. << third << "";
+    QTest::newRow("markup above 1") << "10" << "1.5" << "15" << markup << 10. << 15. << -20. << 5. << third << "" << 15. << -20. << 5. << third << "";
     QTest::newRow("unit cost not a number") << "abc" << "0.2" << "15" << cost << 0. << 15. << 0. << 0. << 0.
-                                            << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0.;
+                                            << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0. << "Unit Cost must be a number.";
     QTest::newRow("unit cost empty") << "" << "0.2" << "15" << cost << 0. << 15. << 0. << 0. << 0.
-                                     << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0.;
+                                     << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0. << "";
     QTest::newRow("markup not a number") << "10" << "25%" << "15" << markup << 10. << 15. << 0. << 0. << 0.
-                                         << "Markup Percent must be a numeric field" << 0. << 0. << 0. << 0.;
+                                         << "Markup Percent must be a numeric field" << 0. << 0. << 0. << 0. << "Markup Percent must be a number.";
 }
 
 void TestInventoryPricing::priceFigures()
@@ -104,26 +106,38 @@ void TestInventoryPricing::priceFigures()
         QFETCH(double, formSuggested);
         QFETCH(double, formProfit);
         QFETCH(double, formMargin);
+        QFETCH(QString, formMessage);
         ThroughForm run(cost, markup, sell);
         const QVariantMap &row = run.row;
         FrmInvMt *form = run.form.get();
-        QCOMPARE(run.msgs.texts, QStringList{});
-        QCOMPARE(row.value("UNITCOST").toDouble(), formCost);
-        QCOMPARE(row.value("SELLPRICE").toDouble(), formSell);
-        QCOMPARE(row.value("SUGGESTED").toDouble(), formSuggested);
-        QCOMPARE(row.value("PROFIT").toDouble(), formProfit);
-        QCOMPARE(row.value("MARGIN").toDouble(), formMargin);
-        QVERIFY(!row.value("SUGGESTED").isNull() && !row.value("SELLPRICE").isNull());
-        // The boxes hold what was stored: a box without a number shows 0.
-        for (auto [box, expected] : {std::pair{form->txtunitcost, formCost}, std::pair{form->txtsellprice, formSell}}) {
-            QVERIFY(box->isNumeric());
-            QCOMPARE(box->number(), expected);
+        if (!formMessage.isEmpty()) {
+            QCOMPARE(run.msgs.texts, QStringList{formMessage});
+            // The stored figures stay, and so does the text for correction.
+            QCOMPARE(row.value("UNITCOST").toDouble(), 1.0);
+            QCOMPARE(row.value("MARKUP").toDouble(), 0.5);
+            QCOMPARE(row.value("SELLPRICE").toDouble(), 3.0);
+            QVERIFY(row.value("SUGGESTED").isNull());
+            QCOMPARE(form->txtunitcost->text(), cost);
+            QCOMPARE(form->txtmarkup->text(), markup);
+        } else {
+            QCOMPARE(run.msgs.texts, QStringList{});
+            QCOMPARE(row.value("UNITCOST").toDouble(), formCost);
+            QCOMPARE(row.value("SELLPRICE").toDouble(), formSell);
+            QCOMPARE(row.value("SUGGESTED").toDouble(), formSuggested);
+            QCOMPARE(row.value("PROFIT").toDouble(), formProfit);
+            QCOMPARE(row.value("MARGIN").toDouble(), formMargin);
+            QVERIFY(!row.value("SUGGESTED").isNull() && !row.value("SELLPRICE").isNull());
+            // The boxes hold what was stored: a box without a number shows 0.
+            for (auto [box, expected] : {std::pair{form->txtunitcost, formCost}, std::pair{form->txtsellprice, formSell}}) {
+                QVERIFY(box->isNumeric());
+                QCOMPARE(box->number(), expected);
+            }
+            if (!qm::fmt::isNumeric(cost))
+                QCOMPARE(form->txtunitcost->text(), QStringLiteral("0.00"));
+            QCOMPARE(form->txtsuggested->text(), qm::fmt::formatNumber(formSuggested, qm::fmt::Money));
+            QCOMPARE(form->txtprofit->text(), qm::fmt::formatNumber(formProfit, qm::fmt::Money6));
+            QCOMPARE(form->txtmargin->text(), qm::fmt::formatNumber(formMargin, qm::fmt::Fraction));
         }
-        if (!qm::fmt::isNumeric(cost))
-            QCOMPARE(form->txtunitcost->text(), QStringLiteral("0.00"));
-        QCOMPARE(form->txtsuggested->text(), qm::fmt::formatNumber(formSuggested, qm::fmt::Money));
-        QCOMPARE(form->txtprofit->text(), qm::fmt::formatNumber(formProfit, qm::fmt::Money6));
-        QCOMPARE(form->txtmargin->text(), qm::fmt::formatNumber(formMargin, qm::fmt::Fraction));
     }
 
     // The inventory list: the row holds the other two entries; the user types
