@@ -66,11 +66,12 @@ QString helpText(const Program &program)
                                "Report templates and the help file are looked up there first, then in the\n"
                                "suite's installed data folder.\n\n");
     text += QStringLiteral("Options:\n");
-    QList<Option> all = {{QStringLiteral("help"), QStringLiteral("show this help and exit")},
-                         {QStringLiteral("version"), QStringLiteral("show the version and exit")}};
-    all += program.options;
-    for (const Option &o : all)
-        text += QStringLiteral("  --%1%2\n").arg(o.name.leftJustified(14), o.help);
+    QList<QPair<QString, QString>> rows = {{QStringLiteral("-h, --help"), QStringLiteral("show this help and exit")},
+                                           {QStringLiteral("--version"), QStringLiteral("show the version and exit")}};
+    for (const Option &o : program.options)
+        rows.append({QStringLiteral("--") + o.name, o.help});
+    for (const auto &[name, help] : rows)
+        text += QStringLiteral("  %1  %2\n").arg(name.leftJustified(14), help);
     return text;
 }
 

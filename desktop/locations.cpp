@@ -49,7 +49,10 @@ Layout layoutOf(const QString &executableFolder)
 QStringList programFolders(const QString &workingFolder, const QString &executableFolder)
 {
     QStringList folders;
-    for (const QString &f : {workingFolder, executableFolder, layoutOf(executableFolder).programs}) {
+    // The installed program folder comes before the executable's own: beside
+    // an installed menu is the shared bin folder, where a program of another
+    // package may carry a short name such as purge or price.
+    for (const QString &f : {workingFolder, layoutOf(executableFolder).programs, executableFolder}) {
         if (f.isEmpty())
             continue;
         const QString clean = QDir::cleanPath(QDir(f).absolutePath());

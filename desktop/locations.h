@@ -5,7 +5,8 @@
 // rest from where its own executables sit:
 //
 //     <prefix>/bin/quillmark               the main menu (and makedb)
-//     <prefix>/libexec/quillmark/...       every other program
+//     <prefix>/libexec/quillmark/...       every other program, found before
+//                                          anything of that name beside the menu
 //     <prefix>/share/quillmark/...         report templates and the help file
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ struct Layout {
 Layout layoutOf(const QString &executableFolder);
 
 // The folders the launcher looks in for a program, in order: the working
-// folder, the folder of the running executable, the installed program folder.
+// folder, the installed program folder, the folder of the running executable.
 QStringList programFolders(const QString &workingFolder, const QString &executableFolder);
 
 // The program `name` from the first of those folders that holds it as an

@@ -167,8 +167,8 @@ void FrmMain::showStatus(const QString &text)
 
 // Starts `program` as a process of its own in the current working directory,
 // which it inherits, and does not wait for it. The program is taken from the
-// working directory when it is there, else from beside the menu or the
-// suite's installed program folder. A program that cannot be started is
+// working directory when it is there, else from the suite's installed program
+// folder or from beside the menu. A program that cannot be started is
 // passed over without a message, as if it had started.
 void FrmMain::startProgram(const QString &statusText, const QString &program, const QStringList &arguments)
 {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,21 +105,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entryName");
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("copyInWorkingFolder");
-        QTest::newRow("purchase orders") << "mnuPurchaseOrders" << "buydesk" << false;
-        QTest::newRow("purge") << "mnuPurgeOrders" << "purge" << false;
-        QTest::newRow("price list") << "mnuPrintPriceList" << "price" << false;
-        QTest::newRow("working folder's copy wins") << "mnuPurchaseOrders" << "buydesk" << true;
+        QTest::addColumn<bool>("foreignBesideMenu"); // another package's program of that name in bin/
+        QTest::newRow("purchase orders") << "mnuPurchaseOrders" << "buydesk" << false << false;
+        QTest::newRow("purge") << "mnuPurgeOrders" << "purge" << false << false;
+        QTest::newRow("price list") << "mnuPrintPriceList" << "price" << false << false;
+        QTest::newRow("working folder's copy wins") << "mnuPurchaseOrders" << "buydesk" << true << false;
+        QTest::newRow("not another package's purge") << "mnuPurgeOrders" << "purge" << false << true;
     }
     void launcherStartsInstalledProgram()
     {
         QFETCH(QString, entryName);
         QFETCH(QString, program);
         QFETCH(bool, copyInWorkingFolder);
+        QFETCH(bool, foreignBesideMenu);
         QTemporaryDir work;
         qmtest::InDir cwd(work.path());
         writeStandIn(programFolder(), program);
         if (copyInWorkingFolder)
             writeStandIn(work.path(), program);
+        const QString foreign = QDir(QCoreApplication::applicationDirPath()).filePath(program);
+        if (foreignBesideMenu)
+            writeStandIn(QCoreApplication::applicationDirPath(), program);
+        const auto removeForeign = qScopeGuard([&] { if (foreignBesideMenu) QFile::remove(foreign); });
         FrmMain frm;
         entry(frm, qPrintable(entryName))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!startOf(work.path(), program).isEmpty(), 5000);

@@ -65,8 +65,10 @@ private Q_SLOTS:
                                                        << QStringLiteral("programs");
         QTest::newRow("working folder wins") << QStringList{QStringLiteral("work"), QStringLiteral("bin"), QStringLiteral("programs")}
                                              << QString() << QStringLiteral("work");
-        QTest::newRow("beside the menu before the program folder")
-            << QStringList{QStringLiteral("bin"), QStringLiteral("programs")} << QString() << QStringLiteral("bin");
+        // Another package's program of the same short name in the shared bin
+        // folder is not the suite's.
+        QTest::newRow("program folder before the menu's own folder")
+            << QStringList{QStringLiteral("bin"), QStringLiteral("programs")} << QString() << QStringLiteral("programs");
         QTest::newRow("a plain file is no program") << QStringList{QStringLiteral("programs")} << QStringLiteral("work")
                                                     << QStringLiteral("programs");
         QTest::newRow("nowhere: the working folder's name") << QStringList{} << QString() << QStringLiteral("work");
