@@ -1,6 +1,7 @@
 #include "application.h"
 #include "accessibility.h"
 #include "keyboard.h"
+#include "look.h"
 #include "messagebox.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void initApplication(QApplication &app, const QString &title)
     }
     a11y::install();
     keys::install();
+    look::install();
 }
 
 } // namespace qm

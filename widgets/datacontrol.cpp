@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolButton>
 #include <algorithm>
 
@@ -40,6 +41,25 @@ DataControl::DataControl(QWidget *parent) : QFrame(parent)
     connect(m_prev, &QToolButton::clicked, this, [this] { navigate(ActionMovePrevious); });
     connect(m_next, &QToolButton::clicked, this, [this] { navigate(ActionMoveNext); });
     connect(m_last, &QToolButton::clicked, this, [this] { navigate(ActionMoveLast); });
+    // The arrows take no focus, so that Tab keeps the forms' order: the keys
+    // move between the records instead, wherever the focus is in the window.
+    const struct {
+        QKeySequence keys;
+        int action;
+        QToolButton *button;
+    } moves[] = {
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), ActionMoveFirst, m_first},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), ActionMovePrevious, m_prev},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), ActionMoveNext, m_next},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), ActionMoveLast, m_last},
+    };
+    for (const auto &m : moves) {
+        auto *key = new QShortcut(m.keys, this, nullptr, nullptr, Qt::WindowShortcut);
+        const int action = m.action;
+        connect(key, &QShortcut::activated, this, [this, action] { navigate(action); });
+        m.button->setToolTip(m.button->toolTip() + QStringLiteral(" (") + m.keys.toString(QKeySequence::NativeText)
+                             + u')');
+    }
     updateButtons();
 }
 

@@ -2,22 +2,30 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace qm::look {
 
 namespace {
 
-// The box's base and text take the button colours of the palette it would
-// have of its own, again whenever the program's palette changes.
+// The box's base and text take the button colours of the program's palette,
+// again whenever that palette changes (the desktop's theme turning dark):
+// a widget with colours of its own hears of that only through the program.
 class ComputedColours : public QObject {
 public:
-    explicit ComputedColours(QLineEdit *box) : QObject(box), m_box(box) { apply(); }
+    explicit ComputedColours(QLineEdit *box) : QObject(box), m_box(box)
+    {
+        apply();
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == m_box && (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::ParentChange))
+        if (o == qApp && e->type() == QEvent::ApplicationPaletteChange)
             apply();
         return QObject::eventFilter(o, e);
     }
@@ -25,7 +33,7 @@ protected:
 private:
     void apply()
     {
-        const QPalette from = m_box->parentWidget() ? m_box->parentWidget()->palette() : QApplication::palette(m_box);
+        const QPalette from = QApplication::palette(m_box);
         QPalette p = m_box->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             p.setBrush(group, QPalette::Base, from.brush(group, QPalette::Button));
@@ -37,13 +45,119 @@ private:
     QLineEdit *m_box;
 };
 
+QString shownText(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    return caption.replace(u'\x01', u'&');
+}
+
+// The room a caption needs in the given font, for a box of the given width.
+QSize roomNeeded(QWidget *w, const QFont &font, int width)
+{
+    const QFontMetrics fm(font);
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        const int frame = l->width() - l->contentsRect().width();
+        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0) | int(Qt::TextShowMnemonic);
+        const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - frame), 1 << 20), flags, l->text());
+        return {r.width() + frame, r.height() + frame};
+    }
+    // A button's text with the few pixels of its bevel on each side.
+    return {fm.horizontalAdvance(shownText(static_cast<QPushButton *>(w)->text())) + 10, w->height()};
+}
+
+bool fitsIn(QWidget *w, const QFont &font, const QSize &size)
+{
+    const QSize need = roomNeeded(w, font, size.width());
+    return need.width() <= size.width() && need.height() <= size.height() + 1;
+}
+
+// Whether the grown box would cover another control it did not cover before.
+bool coversOthers(QWidget *w, const QRect &grown)
+{
+    const QRect now = w->geometry();
+    for (QWidget *sibling : w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling == w || sibling->isWindow() || sibling->isHidden())
+            continue;
+        const QRect other = sibling->geometry();
+        if (grown.intersects(other) && !now.intersects(other))
+            return true;
+    }
+    return false;
+}
+
+void fitCaption(QWidget *w)
+{
+    QWidget *parent = w->parentWidget();
+    if (!parent || (parent->layout() && parent->layout()->indexOf(w) >= 0))
+        return;
+    const QRect g = w->geometry();
+    if (fitsIn(w, w->font(), g.size()))
+        return;
+    const QSize need = roomNeeded(w, w->font(), g.width());
+    const int dw = std::max(0, need.width() - g.width());
+    const QSize tall = roomNeeded(w, w->font(), g.width() + dw);
+    const int dh = std::max(0, tall.height() - g.height());
+    const QRect right = g.adjusted(0, 0, dw, dh);
+    const QRect left = g.adjusted(-dw, 0, 0, dh);
+    const QRect both = g.adjusted(-(dw - dw / 2), 0, dw / 2, dh);
+    // A label grows away from its box; a button both ways.
+    QList<QRect> tries{both, right, left};
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        const bool boxOnRight = l->buddy() && l->buddy()->geometry().left() >= g.center().x();
+        tries = boxOnRight ? QList<QRect>{left, both, right} : QList<QRect>{right, both, left};
+    }
+    for (const QRect &r : tries) {
+        if (parent->rect().contains(r) && !coversOthers(w, r) && fitsIn(w, w->font(), r.size())) {
+            w->setGeometry(r);
+            return;
+        }
+    }
+    QFont f = w->font();
+    while (!fitsIn(w, f, g.size()) && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    w->setFont(f);
+}
+
+class CaptionFitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            fitCaptions(static_cast<QWidget *>(o));
+        return QObject::eventFilter(o, e);
+    }
+};
+
 } // namespace
+
+void fitCaptions(QWidget *window)
+{
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->window() == window && !l->isHidden() && !l->text().isEmpty() && l->pixmap().isNull())
+            fitCaption(l);
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->window() == window && !b->isHidden() && !b->text().isEmpty())
+            fitCaption(b);
+}
+
+void install()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new CaptionFitter(qApp));
+}
 
 void showAsComputed(QLineEdit *box)
 {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);
-    box->installEventFilter(new ComputedColours(box));
+    new ComputedColours(box);
 }
 
 void usePanelBackground(QWidget *window)

@@ -16,4 +16,13 @@ void showAsComputed(QLineEdit *box);
 // theme) instead of its window colour.
 void usePanelBackground(QWidget *window);
 
+// The layouts were measured for the suite's small font: where the user's
+// larger font no longer fits a caption into its place, the caption's box
+// grows into free space beside it, or, where there is none, its text is set
+// smaller until it shows whole. Captions in layouts fit themselves.
+void fitCaptions(QWidget *window);
+
+// Fits the captions of every window as it is shown. Done once.
+void install();
+
 } // namespace qm::look

@@ -3,6 +3,7 @@
 // reaches every control of every window without being caught in one.
 #include "application.h"
 #include "boundgrid.h"
+#include "datacontrol.h"
 #include "keyboard.h"
 #include "suitewindows.h"
 
@@ -219,6 +220,44 @@ private Q_SLOTS:
             if (!visited.contains(w))
                 missed << w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')';
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+    }
+
+    // The record arrows take no focus; their keys move between the records
+    // from wherever the focus is, and not while a new record is typed.
+    void recordKeysMoveBetweenRecords_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("order header") << "purchase order header";
+        QTest::newRow("inventory item") << "inventory item";
+    }
+    void recordKeysMoveBetweenRecords()
+    {
+        QFETCH(QString, window);
+        qmtest::Scene s = m_suite->open(window);
+        QVERIFY(activate(s.window));
+        qm::DataControl *data = nullptr;
+        for (qm::DataControl *d : s.window->findChildren<qm::DataControl *>())
+            if (d->isVisible())
+                data = d;
+        QVERIFY(data);
+        const int count = data->recordset().recordCount();
+        QVERIFY(count >= 3);
+        auto press = [&](int key, Qt::KeyboardModifiers mods) { QTest::keyClick(keyTarget(s.window), Qt::Key(key), mods); };
+        press(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(data->caption(), QStringLiteral("Record: 1"));
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(data->caption(), QStringLiteral("Record: 2"));
+        press(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(data->caption(), QStringLiteral("Record: %1").arg(count));
+        press(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(data->caption(), QStringLiteral("Record: %1").arg(count - 1));
+        // While adding, the arrows are off, and so are their keys.
+        auto *add = s.window->findChild<QPushButton *>(QStringLiteral("cmdAdd"));
+        add->click();
+        QVERIFY(!data->isEnabled());
+        press(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(data->recordset().editMode() == qm::Recordset::EditAdd);
+        add->click(); // Cancel
     }
 
     // Tab moves between the cells of the lines grid; Ctrl+Tab leaves it.
