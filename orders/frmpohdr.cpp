@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <cmath>
 
@@ -355,7 +354,7 @@ frmPOhdr::Totals frmPOhdr::orderTotals()
     dbCall([&] {
         const QString sql = QStringLiteral("SELECT EXTENDAMT, TAXABLE FROM %1 WHERE ORDERNO = ?")
                                 .arg(schema::quoteIdent(schema::table(side().lineTable).name));
-        QSqlQuery q = POHdr->database()->exec(sql, {txtfields[0]->text()}, "order totals");
+        qm::Statement q = POHdr->database()->exec(sql, {txtfields[0]->text()}, "order totals");
         while (q.next()) {
             const QVariant amount = q.value(0);
             if (!fmt::isNumeric(amount))
