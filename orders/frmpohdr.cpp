@@ -5,6 +5,7 @@
 #include "frmpodet.h"
 #include "look.h"
 #include "messagebox.h"
+#include "ordertotals.h"
 #include "twips.h"
 
 #include <QFont>
@@ -347,27 +348,13 @@ constexpr EnteredAmount enteredAmounts[] = {{5, "Tax Rate"}, {3, "Miscellaneous 
 QString tooLargeMessage(const QString &boxName) { return boxName + QStringLiteral(" is too large."); }
 } // namespace
 
-frmPOhdr::Totals frmPOhdr::orderTotals()
+OrderTotals frmPOhdr::orderTotals()
 {
-    // From the order's own rows, not from what the grid happens to hold.
-    Totals t;
-    dbCall([&] {
-        const QString sql = QStringLiteral("SELECT EXTENDAMT, TAXABLE FROM %1 WHERE ORDERNO = ?")
-                                .arg(schema::quoteIdent(schema::table(side().lineTable).name));
-        qm::Statement q = POHdr->database()->exec(sql, {txtfields[0]->text()}, "order totals");
-        while (q.next()) {
-            const QVariant amount = q.value(0);
-            if (!fmt::isNumeric(amount))
-                continue;
-            t.items += fmt::numberOrZero(amount);
-            const QString flag = q.value(1).toString();
-            if (flag == QStringLiteral("t") || flag == QStringLiteral("T"))
-                t.taxable += fmt::numberOrZero(amount);
-        }
-    });
-    const fmt::NumberEntry rate = MaskEdBox1[5]->entry();
-    t.salesTax = t.taxable * rate.value; // an empty rate box counts as 0
-    t.orderTotal = t.items + t.salesTax + MaskEdBox1[3]->entry().value + MaskEdBox1[4]->entry().value;
+    // From the order's own rows, not from what the grid happens to hold; an
+    // empty box counts as 0.
+    const OrderCharges charges{MaskEdBox1[5]->entry().value, MaskEdBox1[3]->entry().value, MaskEdBox1[4]->entry().value};
+    OrderTotals t = qm::orderTotals(0, 0, charges);
+    dbCall([&] { t = qm::orderTotals(*POHdr->database(), schema::table(side().lineTable), txtfields[0]->text(), charges); });
     return t;
 }
 
@@ -382,7 +369,7 @@ bool frmPOhdr::CheckAmounts()
     }
     // Each figure may be a number and their sum still too large to store: the
     // box whose figure takes the sum out of range is named.
-    const Totals t = orderTotals();
+    const OrderTotals t = orderTotals();
     if (!std::isfinite(t.items) || !std::isfinite(t.taxable)) {
         msgBox(this, QStringLiteral("The lines of this order add up to more than can be stored."));
         dataerror = 1;
@@ -407,8 +394,8 @@ bool frmPOhdr::SaveHeader()
         cursor::normal();
         return false;
     }
-    const Totals t = orderTotals(); // nothing is rounded
-    txtGrandtotal->setNumber(t.orderTotal);
+    const OrderTotals t = orderTotals(); // nothing is rounded
+    txtGrandtotal->setNumber(t.grandTotal);
     // A name changed without leaving its combo (a button's shortcut pressed
     // in it) takes its code here, so that name and code are stored together.
     if (DBCombo1->isModified())
@@ -527,8 +514,7 @@ void frmPOhdr::cmdClose_Click()
 
 void frmPOhdr::DeleteOrderLines()
 {
-    POHdr->database()->exec(QStringLiteral("DELETE FROM %1 WHERE ORDERNO = ?").arg(schema::quoteIdent(schema::table(side().lineTable).name)),
-             {txtfields[0]->text()}, "delete order lines");
+    deleteOrderLines(*POHdr->database(), schema::table(side().lineTable), txtfields[0]->text());
 }
 
 void frmPOhdr::cmdDelete_Click()

@@ -3,6 +3,7 @@
 // below, the totals, the party combos, and the way to the line form.
 #include "boundcontrols.h"
 #include "boundgrid.h"
+#include "ordertotals.h"
 #include "orderside.h"
 #include "recordform.h"
 
@@ -67,10 +68,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    struct Totals {
-        double items = 0, taxable = 0, salesTax = 0, orderTotal = 0;
-    };
-    Totals orderTotals();
+    // The order's totals from its lines and the charges typed here.
+    OrderTotals orderTotals();
     void Form_Load();
     void takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox);
     void recomputeGrandTotal();
