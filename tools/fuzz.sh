@@ -25,21 +25,13 @@ if [ -z "$CXX" ]; then
   done
 fi
 [ -n "$CXX" ] || { echo "fuzz.sh: clang++ is needed (Debian: clang-14 libclang-rt-14-dev)" >&2; exit 1; }
-command -v pkg-config >/dev/null 2>&1 || { echo "fuzz.sh: pkg-config is needed" >&2; exit 1; }
-QT_CFLAGS=$(pkg-config --cflags Qt6Core)
-QT_LIBS=$(pkg-config --libs Qt6Core)
 
-mkdir -p "$OUT"
-# The parser and the reader need only Qt Core and the schema description.
-SOURCES="$ROOT/reports/core/formula.cpp $ROOT/reports/core/reporttemplate.cpp
-         $ROOT/engine/schema.cpp $ROOT/engine/dberror.cpp $ROOT/engine/formats.cpp"
-FLAGS="-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -DQT_NO_CAST_FROM_ASCII -DQT_NO_KEYWORDS -I$ROOT/engine -I$ROOT/reports/core -I$ROOT/tests"
-
+# The fuzz targets are CMake targets of their own (tests/fuzz), built with the
+# sanitizers in a build folder of their own.
+cmake -S "$ROOT" -B "$OUT" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$(echo "$CXX" | sed "s/++//")" -DQM_FUZZ=ON >/dev/null
 for t in $TARGETS; do
   echo "== building fuzz_$t"
-  # shellcheck disable=SC2086
-  $CXX $FLAGS $QT_CFLAGS "$ROOT/tests/fuzz/fuzz_$t.cpp" $SOURCES -o "$OUT/fuzz_$t" $QT_LIBS
+  cmake --build "$OUT" --target "fuzz_$t" -j "${FUZZ_BUILD_JOBS:-4}"
 done
 
 status=0
