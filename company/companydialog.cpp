@@ -58,6 +58,8 @@ CompanyDialog::CompanyDialog(QWidget *parent) : RecordForm(parent)
         auto *label = new QLabel(QString::fromLatin1(p.label), this);
         label->setObjectName(QStringLiteral("lblFields(%1)").arg(i));
         placeTwips(label, p.labelLeft, p.labelTop, p.labelWidth, 285);
+        // A caption wider than its design box in this font grows up to its box.
+        growToFit(label, Qt::AlignLeft, 0, box->x() - twips(60));
         label->setBuddy(box);
     }
 

@@ -77,6 +77,11 @@ FrmInventlst::FrmInventlst(QWidget *parent) : QWidget(parent)
     DBGrid1->view()->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive); // rows can be sized
     // Narrow columns show the start of their caption rather than its middle.
     DBGrid1->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Buttons too narrow for their caption in this font grow between their neighbours.
+    const int gap = twips(60);
+    growToFit(CmdSearch, Qt::AlignHCenter, Data1->geometry().right() + gap, CmdAdditems->x() - gap);
+    growToFit(CmdAdditems, Qt::AlignHCenter, CmdSearch->geometry().right() + gap, Command1->x() - gap);
+    growToFit(Command1, Qt::AlignHCenter, CmdAdditems->geometry().right() + gap, width() - gap);
     setTabOrder(DBGrid1, CmdSearch);
     setTabOrder(CmdSearch, CmdAdditems);
     setTabOrder(CmdAdditems, Command1);

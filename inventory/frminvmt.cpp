@@ -35,9 +35,10 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
         placeTwips(l, left, top, width, 255);
-        // The dialog font may be wider than the design's: never cut a caption.
-        if (l->sizeHint().width() > l->width())
-            l->resize(l->sizeHint().width(), l->height());
+        // The dialog font may be wider than the design's: never cut a caption,
+        // and never grow over the box it stands beside.
+        const bool beside = buddy->y() < l->geometry().bottom() && buddy->x() > l->x();
+        growToFit(l, Qt::AlignLeft, 0, (beside ? buddy->x() : this->width()) - twips(60));
         l->setBuddy(buddy);
     };
     auto textBox = [this](const QString &name, int left, int top, int width, int maxLength) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -64,6 +65,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
 {
+    if (role == Qt::TextAlignmentRole && o == Qt::Horizontal) // captions wider than their column wrap
+        return int(m_grid->m_view->horizontalHeader()->defaultAlignment() | Qt::TextWordWrap);
     if (role != Qt::DisplayRole)
         return {};
     if (o == Qt::Horizontal)
@@ -163,6 +166,27 @@ void BoundGrid::setColumns(const QVector<GridColumn> &cols)
     m_model->reset();
     for (int i = 0; i < cols.size(); ++i)
         m_view->setColumnWidth(i, twips(cols[i].width));
+    fitHeaderToCaptions();
+}
+
+// The columns keep their design widths; a caption wider than its column
+// wraps onto more lines instead of being cut, and the header grows to the
+// tallest caption.
+void BoundGrid::fitHeaderToCaptions()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setTextElideMode(Qt::ElideNone);
+    const QFontMetrics fm = header->fontMetrics();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int tallest = fm.height();
+    for (int i = 0; i < m_cols.size(); ++i) {
+        const QRect room(0, 0, std::max(1, header->sectionSize(i) - margin), 1 << 16);
+        tallest = std::max(tallest, fm.boundingRect(room, Qt::TextWordWrap, m_cols[i].caption).height());
+    }
+    header->setMinimumHeight(0);
+    const int extra = tallest - fm.height();
+    if (extra > 0)
+        header->setMinimumHeight(header->sizeHint().height() + extra);
 }
 
 void BoundGrid::setRecordSelectors(bool on) { m_view->verticalHeader()->setVisible(on); }

@@ -109,6 +109,7 @@ private:
     QString editText(int row, int col) const;
     void onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev);
     void syncRecordset(int row);
+    void fitHeaderToCaptions();
 
     QPointer<DataControl> m_dc;
     QVector<GridColumn> m_cols;

@@ -1,6 +1,7 @@
 #include "datacontrol.h"
 #include "boundcontrols.h"
 #include "messagebox.h"
+#include "twips.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,7 +82,25 @@ Recordset &DataControl::recordset()
     return *m_empty;
 }
 
-void DataControl::setCaption(const QString &c) { m_caption->setText(c); }
+void DataControl::setCaption(const QString &c)
+{
+    m_caption->setText(c);
+    fitCaption();
+}
+
+// The caption shares the bar with the four arrows: where this platform's font
+// is too wide for the design's width, the caption takes a smaller font.
+void DataControl::fitCaption()
+{
+    m_caption->setFont(font());
+    shrinkToFit(m_caption);
+}
+
+void DataControl::resizeEvent(QResizeEvent *e)
+{
+    QFrame::resizeEvent(e);
+    fitCaption();
+}
 QString DataControl::caption() const { return m_caption->text(); }
 
 void DataControl::raiseError(const DbError &e)
@@ -234,6 +253,8 @@ void DataControl::changeEvent(QEvent *e)
     QFrame::changeEvent(e);
     if (e->type() == QEvent::EnabledChange)
         updateButtons();
+    if (e->type() == QEvent::FontChange)
+        fitCaption();
 }
 
 } // namespace qm

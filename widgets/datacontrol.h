@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void recordsetValidate(int action) override;
@@ -75,6 +76,7 @@ private:
     void recordsetWriteBound(Recordset &rs) override;
     void recordsetRowsChanged() override;
     void updateButtons();
+    void fitCaption();
 
     QString m_databaseName;
     RecordSource m_source;

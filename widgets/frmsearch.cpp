@@ -64,6 +64,14 @@ FrmSearch::FrmSearch(const SearchInstance &instance, Condition &searchFilter, QW
     setTabOrder(Criteria, Filter);
     setTabOrder(Filter, Close);
 
+    // Captions wider than their design boxes grow into the free space around
+    // them, each kept clear of its neighbour, so every text shows whole.
+    const int gap = twips(60);
+    growToFit(label1, Qt::AlignLeft, gap, Criteria->x() - gap);
+    growToFit(label2, Qt::AlignLeft, gap, Filter->x() - gap);
+    growToFit(Filter, Qt::AlignHCenter, label2->geometry().right() + gap, Close->x() - gap);
+    growToFit(Close, Qt::AlignHCenter, Filter->geometry().right() + gap, width() - gap);
+
     connect(Filter, &QPushButton::clicked, this, &FrmSearch::Filter_Click);
     connect(Close, &QPushButton::clicked, this, &FrmSearch::Close_Click);
     Criteria->selectAll();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -47,6 +48,28 @@ void shrinkToFit(QLabel *label)
     while (!fits(font) && font.pointSizeF() > 6)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     label->setFont(font);
+}
+
+void growToFit(QWidget *control, Qt::Alignment keep, int left, int right)
+{
+    const int need = control->sizeHint().width();
+    QRect g = control->geometry();
+    if (need <= g.width())
+        return;
+    const int width = std::min(need, right - left);
+    if (keep & Qt::AlignRight)
+        g.setLeft(g.right() + 1 - width);
+    else if (keep & Qt::AlignHCenter)
+        g = QRect(g.center().x() - width / 2, g.top(), width, g.height());
+    else
+        g.setWidth(width);
+    if (g.right() >= right)
+        g.moveRight(right - 1);
+    if (g.left() < left)
+        g.moveLeft(left);
+    control->setGeometry(g);
+    if (auto *label = qobject_cast<QLabel *>(control); label && need > width)
+        shrinkToFit(label);
 }
 
 } // namespace qm

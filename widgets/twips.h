@@ -1,6 +1,7 @@
 #pragma once
 // Placement in twips: 1,440 to the inch at the screen's logical resolution.
 #include <QRect>
+#include <Qt>
 
 class QLabel;
 class QWidget;
@@ -15,4 +16,10 @@ void placeTwips(QWidget *w, int left, int top, int width, int height);
 // this platform's font is wider, the label's text is made smaller until it
 // fits its box, so the layout keeps its places and no text is cut off.
 void shrinkToFit(QLabel *label);
+// Where this platform's font makes a caption wider than its design box, the
+// control is widened to show it whole: it keeps its left edge (AlignLeft),
+// its right edge (AlignRight) or its middle (AlignHCenter), and stays within
+// `left` and `right` (pixels in its parent), sliding back inside them when it
+// would pass one. A label still too wide between them takes a smaller font.
+void growToFit(QWidget *control, Qt::Alignment keep, int left, int right);
 } // namespace qm

@@ -2,9 +2,11 @@
 // header-click sort, rows added in the empty last row and deleted unasked.
 #include "fixture.h"
 #include "frmcatlst.h"
+#include "gridkeys.h"
 #include "messagebox.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 using namespace qmtest;
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void lengthCheck();
     void headerClickSortsAlphabetically();
     void addInLastRowAndDeleteUnasked();
+    void passingThroughCellsStoresNothing_data();
+    void passingThroughCellsStoresNothing();
     void captionsAndLayout();
 };
 
@@ -140,6 +144,37 @@ void TestCompanyCategory::addInLastRowAndDeleteUnasked()
     l.form->CmdClose->click();
     QVERIFY(!l.form->isVisible());
     QCOMPARE(l.stored(), (QStringList{"Glue", "Wire"}));
+}
+
+// Opening a description's editor and closing it without typing changes
+// nothing; in the empty last row it begins no category that leaving the row
+// or closing the window would store empty.
+void TestCompanyCategory::passingThroughCellsStoresNothing_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("then"); // "leave", "close"
+    QTest::newRow("stored row") << 0 << "leave";
+    QTest::newRow("empty last row, left") << 1 << "leave";
+    QTest::newRow("empty last row, window closed") << 1 << "close";
+}
+
+void TestCompanyCategory::passingThroughCellsStoresNothing()
+{
+    QFETCH(int, row);
+    QFETCH(QString, then);
+    CategoryList l({QStringLiteral("Tools")});
+    QApplication::setActiveWindow(l.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(l.form.get()));
+    auto *grid = l.form->DBGrid1;
+    QCOMPARE(passThroughCell(grid->view(), row, 0), row == 0 ? QStringLiteral("Tools") : QString());
+    QVERIFY(l.form->Catagory->isEnabled()); // no new row begun
+    if (then == QStringLiteral("leave"))
+        grid->setCurrentCell(row == 0 ? 1 : 0, 0);
+    else
+        l.form->CmdClose->click();
+    QVERIFY(l.msgs.requests.isEmpty());
+    QCOMPARE(l.stored(), QStringList{"Tools"});
+    QCOMPARE(l.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Catagory")).toInt(), 1);
 }
 
 void TestCompanyCategory::captionsAndLayout()

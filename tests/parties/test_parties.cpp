@@ -229,12 +229,15 @@ void TestParties::cellPassedThroughStoresNothing_data()
     QTest::addColumn<bool>("vendor");
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("newRow"); // the empty last row rather than P1's
     for (bool vendor : {false, true}) {
         const char *side = vendor ? "vendor" : "customer";
-        QTest::addRow("%s, id", side) << vendor << 0 << "P1";
-        QTest::addRow("%s, empty name", side) << vendor << 1 << "";
-        QTest::addRow("%s, city", side) << vendor << 3 << "Zeta";
-        QTest::addRow("%s, empty fax", side) << vendor << 7 << "";
+        QTest::addRow("%s, id", side) << vendor << 0 << "P1" << false;
+        QTest::addRow("%s, empty name", side) << vendor << 1 << "" << false;
+        QTest::addRow("%s, city", side) << vendor << 3 << "Zeta" << false;
+        QTest::addRow("%s, empty fax", side) << vendor << 7 << "" << false;
+        QTest::addRow("%s, id of the new row", side) << vendor << 0 << "" << true;
+        QTest::addRow("%s, name of the new row", side) << vendor << 1 << "" << true;
     }
 }
 
@@ -243,6 +246,7 @@ void TestParties::cellPassedThroughStoresNothing()
     QFETCH(bool, vendor);
     QFETCH(int, col);
     QFETCH(QString, opened);
+    QFETCH(bool, newRow);
     PartyList l(vendor);
     l.fx.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = 'P1'").arg(l.side.table, l.nameField(), l.side.codeField));
     auto row = [&] {
@@ -258,10 +262,13 @@ void TestParties::cellPassedThroughStoresNothing()
     l.form->show();
     QApplication::setActiveWindow(l.form.get());
     QVERIFY(QTest::qWaitForWindowActive(l.form.get()));
-    const int r = l.column(0).indexOf(QStringLiteral("P1"));
+    const int r = newRow ? l.newRow() : int(l.column(0).indexOf(QStringLiteral("P1")));
     QVERIFY(r >= 0);
     QCOMPARE(passThroughCell(l.form->DBGrid1->view(), r, col), opened);
     QCOMPARE(l.msgs.texts, QStringList{});
+    QVERIFY(!l.form->addmode); // passing through the empty row begins no party
+    QVERIFY(l.form->Data1->isEnabled());
+    l.form->DBGrid1->setCurrentCell(0, 1); // and leaving it stores none
     QCOMPARE(row(), before);
 }
 

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -230,6 +231,8 @@ private Q_SLOTS:
     // Bound grid
     void gridColumns_data();
     void gridColumns();
+    void gridCaptionsShowWhole_data();
+    void gridCaptionsShowWhole();
     void gridCurrentCellAndNewText();
     void gridCellChangeChecked_data();
     void gridCellChangeChecked();
@@ -1147,6 +1150,51 @@ void TestWidgetsControls::gridColumns()
         const int align = g.grid->model()->data(g.grid->model()->index(r, col), Qt::TextAlignmentRole).toInt();
         QCOMPARE(align & int(Qt::AlignHorizontal_Mask), alignment);
     }
+}
+
+// Captions wider than their column wrap, the header grows to the tallest,
+// and the columns keep their design widths.
+void TestWidgetsControls::gridCaptionsShowWhole_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QList<int>>("widths"); // twips
+    QTest::newRow("narrow percent column") << QStringList{"Item Code", "Markup %"} << QList<int>{1185, 720};
+    QTest::newRow("two words in a narrow column") << QStringList{"Suggested Price", "Profit Amt"} << QList<int>{945, 945};
+    QTest::newRow("three words") << QStringList{"Vendor Id No", "Avg Cost per Unit"} << QList<int>{800, 900};
+    QTest::newRow("all fit") << QStringList{"Item Code", "Name"} << QList<int>{1185, 2220};
+}
+
+void TestWidgetsControls::gridCaptionsShowWhole()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QList<int>, widths);
+    auto headerOf = [](BoundGrid &g) { return g.view()->horizontalHeader(); };
+    GridOpened plain;
+    plain.grid->setColumns({GridColumn{QStringLiteral("A"), QStringLiteral("VENDORCODE"), Qt::AlignLeft, {}, 2000}});
+    plain.showWindow();
+    GridOpened g;
+    QVector<GridColumn> cols;
+    for (int i = 0; i < captions.size(); ++i)
+        cols << GridColumn{captions[i], QStringLiteral("VENDORCODE"), Qt::AlignLeft, {}, widths[i]};
+    g.grid->setColumns(cols);
+    g.grid->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter); // as the lists set it
+    g.showWindow();
+    QHeaderView *header = headerOf(*g.grid);
+    const QFontMetrics fm = header->fontMetrics();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int chrome = headerOf(*plain.grid)->height() - fm.height(); // frame and margins of a one-line header
+    bool wraps = false;
+    for (int i = 0; i < captions.size(); ++i) {
+        QCOMPARE(header->sectionSize(i), qm::twips(widths[i]));
+        const QRect room(0, 0, header->sectionSize(i) - margin, 1 << 16);
+        const int need = fm.boundingRect(room, Qt::TextWordWrap, captions[i]).height();
+        wraps = wraps || need > fm.height();
+        QVERIFY2(header->height() >= chrome + need, qPrintable(captions[i]));
+        QVERIFY(fm.horizontalAdvance(captions[i]) <= room.width() || need > fm.height());
+    }
+    // A header whose captions all fit stays one line high.
+    if (!wraps)
+        QCOMPARE(header->height(), headerOf(*plain.grid)->height());
 }
 
 void TestWidgetsControls::gridCurrentCellAndNewText()

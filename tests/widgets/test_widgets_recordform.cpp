@@ -211,6 +211,8 @@ private Q_SLOTS:
     void searchCloseBoxKeepsPreviousFilter_data();
     void searchCloseBoxKeepsPreviousFilter();
     void searchEachShowingStartsAfresh();
+    void searchCaptionsShowWhole_data();
+    void searchCaptionsShowWhole();
 };
 
 void TestWidgetsRecordForm::cleanup() { qm::cursor::normal(); }
@@ -735,6 +737,44 @@ void TestWidgetsRecordForm::searchEachShowingStartsAfresh()
     }));
     QCOMPARE(atLoad, QStringLiteral("*"));
     QCOMPARE(filter.text(), QStringLiteral("customername like 'smith*'"));
+}
+
+// Every caption of the dialog shows whole in the suite's font and in a larger
+// one: the design boxes were measured for a narrower font.
+void TestWidgetsRecordForm::searchCaptionsShowWhole_data()
+{
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<int>("pointSize");
+    for (const char *name : {"PurchaseOrders", "SalesOrders", "Inventory", "Customers", "Vendors"})
+        for (int size : {8, 10})
+            QTest::addRow("%s, %d pt", name, size) << QString::fromLatin1(name) << size;
+}
+
+void TestWidgetsRecordForm::searchCaptionsShowWhole()
+{
+    QFETCH(QString, instance);
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+    Condition filter = instanceNamed(instance)->allRows();
+    FrmSearch d(*instanceNamed(instance), filter);
+    QApplication::setFont(before);
+    auto *label1 = d.findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *label2 = d.findChild<QLabel *>(QStringLiteral("Label2"));
+    for (QLabel *l : {label1, label2})
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(l->text()));
+    for (QPushButton *b : {d.Filter, d.Close})
+        QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+    // Nothing grew over its neighbour or out of the dialog.
+    const QList<std::pair<QWidget *, QWidget *>> neighbours{
+        {label1, d.Criteria}, {label2, d.Filter}, {d.Filter, d.Close}, {label2, d.Close}};
+    for (auto [a, b] : neighbours)
+        QVERIFY2(!a->geometry().intersects(b->geometry()), qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
+    for (QWidget *w : {static_cast<QWidget *>(label1), static_cast<QWidget *>(label2), static_cast<QWidget *>(d.Criteria),
+                       static_cast<QWidget *>(d.Filter), static_cast<QWidget *>(d.Close)})
+        QVERIFY2(d.rect().contains(w->geometry()), qPrintable(w->objectName()));
 }
 
 QTEST_MAIN(TestWidgetsRecordForm)
