@@ -27,5 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillmark.example.org/")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Only the suite's own files: the build's other targets (tests, benchmarks)
-# have no install rules.
+# have no install rules. Installing and packaging take the programs as built
+# (`make package` builds first) rather than building every target again, so
+# a package is made from the programs alone.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
