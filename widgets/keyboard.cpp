@@ -1,4 +1,5 @@
 #include "keyboard.h"
+#include "locations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,13 +74,14 @@ void setHelpAction(std::function<void()> action) { helpAction() = std::move(acti
 
 void openHelp()
 {
-    // The viewer tells the user itself when the help file is missing; a viewer
+    // The viewer and the help file are found as the main menu finds them: in
+    // the working directory first, then where the suite is installed. The
+    // viewer tells the user itself when the help file is missing; a viewer
     // that cannot be started is passed over, as the main menu does.
-    const QDir here(QDir::currentPath());
     QProcess process;
-    process.setProgram(here.filePath(QStringLiteral("helpview")));
-    process.setArguments({here.filePath(QStringLiteral("orders.hlp")), helpSection()});
-    process.setWorkingDirectory(here.path());
+    process.setProgram(qm::install::findProgram(QStringLiteral("helpview")));
+    process.setArguments({qm::install::findDataFile(QStringLiteral("orders.hlp")), helpSection()});
+    process.setWorkingDirectory(QDir::currentPath());
     process.startDetached();
 }
 

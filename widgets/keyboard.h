@@ -11,8 +11,9 @@ namespace qm::keys {
 void setHelpSection(const QString &section);
 QString helpSection();
 
-// Starts the suite's help viewer from the current working directory with the
-// help file there and the program's section (what F1 does).
+// Starts the suite's help viewer in the current working directory with the
+// help file and the program's section (what F1 does); viewer and file are the
+// working directory's, else the installed ones.
 void openHelp();
 // What F1 does instead (the help viewer itself goes to its contents).
 void setHelpAction(std::function<void()> action);

@@ -4,6 +4,7 @@
 #include "PrintDialog.h"
 #include "fixture.h"
 #include "frmmain.h"
+#include "keyboard.h"
 #include "messagebox.h"
 #include "printprogram.h"
 #include "reportcontrol.h"
@@ -83,6 +84,7 @@ class TestInstalledLayout : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { qm::keys::install(); }
     void init()
     {
         clearLayout();
@@ -138,18 +140,23 @@ private Q_SLOTS:
     }
 
     // The help viewer is the installed one; the help file the working
-    // folder's when it has one, else the installed one.
+    // folder's when it has one, else the installed one: from the menu's
+    // help entry and from F1 in any window.
     void helpFileLookUp_data()
     {
         QTest::addColumn<bool>("inWorkingFolder");
         QTest::addColumn<bool>("installed");
-        QTest::newRow("installed only") << false << true;
-        QTest::newRow("working folder's wins") << true << true;
+        QTest::addColumn<bool>("viaF1");
+        QTest::newRow("installed only") << false << true << false;
+        QTest::newRow("working folder's wins") << true << true << false;
+        QTest::newRow("F1, installed only") << false << true << true;
+        QTest::newRow("F1, working folder's wins") << true << true << true;
     }
     void helpFileLookUp()
     {
         QFETCH(bool, inWorkingFolder);
         QFETCH(bool, installed);
+        QFETCH(bool, viaF1);
         QTemporaryDir work;
         qmtest::InDir cwd(work.path());
         writeStandIn(programFolder(), QStringLiteral("helpview"));
@@ -160,10 +167,16 @@ private Q_SLOTS:
         if (installed)
             writeFile(shipped, "<html>shipped</html>");
         FrmMain frm;
-        entry(frm, "mnuHelpContents")->trigger();
+        if (viaF1) {
+            frm.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frm));
+            QTest::keyClick(&frm, Qt::Key_F1);
+        } else {
+            entry(frm, "mnuHelpContents")->trigger();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!startOf(work.path(), QStringLiteral("helpview")).isEmpty(), 5000);
         const QStringList s = startOf(work.path(), QStringLiteral("helpview"));
-        QCOMPARE(s.size(), 2);
+        QCOMPARE(s.size(), viaF1 ? 3 : 2); // F1 names the program's section too
         QCOMPARE(canonical(s.at(0)), canonical(programFolder()));
         QCOMPARE(canonical(s.at(1)), canonical(inWorkingFolder ? own : shipped));
     }
