@@ -14,7 +14,13 @@ inline QString passThroughCell(QAbstractItemView *view, int row, int col, Qt::Ke
     view->setFocus();
     view->setCurrentIndex(view->model()->index(row, col));
     QTest::keyClick(view, Qt::Key_F2);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    // On a busy machine the editor may take its focus a moment later.
+    QLineEdit *editor = nullptr;
+    for (int i = 0; i < 100 && !editor; ++i) {
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!editor)
+            QTest::qWait(10);
+    }
     if (!editor)
         return {};
     const QString opened = editor->text();
