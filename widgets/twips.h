@@ -22,4 +22,12 @@ void shrinkToFit(QLabel *label);
 // `left` and `right` (pixels in its parent), sliding back inside them when it
 // would pass one. A label still too wide between them takes a smaller font.
 void growToFit(QWidget *control, Qt::Alignment keep, int left, int right);
+// Makes every caption of a window show whole and clear of the controls
+// beside it: a label (or button) narrower than its text grows, away from the
+// box it names; a label that reaches into its box moves left out of it; where
+// the room left of the box is too small, the box moves right by what is
+// missing. The designs' places stay wherever the text fits.
+void clearCaptions(QWidget *window);
+// The least room kept between a caption and a control beside it.
+int captionGap();
 } // namespace qm
