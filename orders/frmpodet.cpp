@@ -97,6 +97,7 @@ frmPODet::frmPODet(OrderProgram &program, QWidget *parent) : RecordForm(parent),
                         MaskEdBox2, MaskEdBox3, txtFields[9], cmdAdd, cmdDelete, cmdRefresh, cmdUpdate, cmdClose};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    clearCaptions(this);
 
     setupSkeleton(Data1, QStringLiteral("Data error:"));
     connect(Invent, &DataControl::Error, this, [this](int n, const QString &d, int *r) { onError(n, d, r); });

@@ -40,14 +40,7 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
             f.setBold(true);
             l->setFont(f);
         }
-        // A caption wider than its design box grows to the left, away from its field.
-        const int need = l->sizeHint().width();
-        if (need > l->width()) {
-            QRect g = l->geometry();
-            g.setLeft(std::max(0, g.right() - need));
-            l->setGeometry(g);
-        }
-        return l;
+        return l; // clearCaptions() gives it the room its text needs
     };
     auto box = [&](int index, const QString &field, int maxLength) {
         auto *t = new BoundTextBox(this);
@@ -188,6 +181,7 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
                         cmdDelete, cmdRefresh, cmdUpdate, cmdClose, CmdItemsOrdered, DBGrid1};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    clearCaptions(this);
 
     setupSkeleton(POHdr, QStringLiteral("Data error:"));
     for (DataControl *dc : {PODet, Vendor, Customer})

@@ -20,9 +20,11 @@
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "frmpolst.h"
+#include "frmsearch.h"
 #include "ordertest.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTableView>
@@ -299,6 +301,8 @@ private Q_SLOTS:
     void headerScripts();
     void lineFormScripts_data();
     void lineFormScripts();
+    void captionsWholeAndClear_data();
+    void captionsWholeAndClear();
 };
 
 void TestOrdersSession::firstOrderOfAnEmptyTable_data()
@@ -544,6 +548,58 @@ void TestOrdersSession::lineFormScripts()
             rest << e;
     }
     checkExpectations(s, &header, rest);
+}
+
+void TestOrdersSession::captionsWholeAndClear_data()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::addColumn<QString>("window");
+    for (bool sales : {false, true})
+        for (const char *w : {"header", "lines", "search"})
+            QTest::addRow("%s %s", sales ? "sales" : "purchase", w) << sales << QString::fromLatin1(w);
+}
+
+void TestOrdersSession::captionsWholeAndClear()
+{
+    // Every caption shows its whole text, inside the window, and keeps a
+    // little room from every control beside it.
+    QFETCH(bool, sales);
+    QFETCH(QString, window);
+    Session s(sales);
+    s.twoOrders();
+    s.program.CurrentOrderNo = QStringLiteral("1");
+    std::unique_ptr<QWidget> w;
+    qm::Condition filter = s.fx.side.allRows();
+    if (window == QLatin1String("header"))
+        w = std::make_unique<frmPOhdr>(s.program);
+    else if (window == QLatin1String("lines"))
+        w = std::make_unique<frmPODet>(s.program);
+    else
+        w = std::make_unique<qm::FrmSearch>(*s.fx.side.search, filter);
+    activate(w.get());
+    const QRect inside = w->rect();
+    const QList<QWidget *> controls = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    auto visible = [&](QWidget *c) { return c->isVisible() && !qobject_cast<QLabel *>(c); };
+    for (QLabel *l : w->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (!l->isVisible())
+            continue;
+        const QString name = l->text();
+        QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(name + QStringLiteral(" is cut")));
+        QVERIFY2(inside.contains(l->geometry()), qPrintable(name + QStringLiteral(" leaves the window")));
+        const QRect room = l->geometry().adjusted(-2, 0, 2, 0);
+        for (QWidget *c : controls)
+            if (visible(c))
+                QVERIFY2(!room.intersects(c->geometry()), qPrintable(name + QStringLiteral(" touches ") + c->objectName()));
+    }
+    for (QPushButton *b : w->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+        QString text = b->text();
+        text.remove(QLatin1Char('&'));
+        QVERIFY2(b->fontMetrics().horizontalAdvance(text) + 8 <= b->width(), qPrintable(text + QStringLiteral(" is cut")));
+        QVERIFY2(inside.contains(b->geometry()), qPrintable(text + QStringLiteral(" leaves the window")));
+        for (QWidget *c : controls)
+            if (c != b && visible(c))
+                QVERIFY2(!b->geometry().intersects(c->geometry()), qPrintable(text + QStringLiteral(" overlaps ") + c->objectName()));
+    }
 }
 
 QTEST_MAIN(TestOrdersSession)
