@@ -342,17 +342,29 @@ constexpr EnteredAmount enteredAmounts[] = {{5, "Tax Rate"}, {3, "Miscellaneous 
 QString tooLargeMessage(const QString &boxName) { return boxName + QStringLiteral(" is too large."); }
 } // namespace
 
-OrderTotals frmPOhdr::orderTotals()
+std::optional<OrderTotals> frmPOhdr::orderTotals()
 {
     // From the order's own rows, not from what the grid happens to hold; an
-    // empty box counts as 0.
+    // empty box counts as 0. None when the lines cannot be read (the engine's
+    // message has been shown): no totals of 0 are stored then.
     const OrderCharges charges{MaskEdBox1[5]->entry().value, MaskEdBox1[3]->entry().value, MaskEdBox1[4]->entry().value};
-    OrderTotals t = qm::orderTotals(0, 0, charges);
-    dbCall([&] { t = qm::orderTotals(*POHdr->database(), schema::table(side().lineTable), txtfields[0]->text(), charges); });
+    OrderTotals t;
+    if (!dbCall([&] { t = qm::orderTotals(*POHdr->database(), schema::table(side().lineTable), txtfields[0]->text(), charges); }))
+        return std::nullopt;
     return t;
 }
 
 bool frmPOhdr::CheckAmounts()
+{
+    const std::optional<OrderTotals> t = orderTotals();
+    if (!t) {
+        dataerror = 1;
+        return false;
+    }
+    return amountsAccepted(*t);
+}
+
+bool frmPOhdr::amountsAccepted(const OrderTotals &t)
 {
     dataerror = 0;
     for (const EnteredAmount &a : enteredAmounts) {
@@ -363,7 +375,6 @@ bool frmPOhdr::CheckAmounts()
     }
     // Each figure may be a number and their sum still too large to store: the
     // box whose figure takes the sum out of range is named.
-    const OrderTotals t = orderTotals();
     if (!std::isfinite(t.items) || !std::isfinite(t.taxable)) {
         msgBox(this, QStringLiteral("The lines of this order add up to more than can be stored."));
         dataerror = 1;
@@ -384,11 +395,12 @@ bool frmPOhdr::SaveHeader()
 {
     cursor::busy();
     // No figure that is no number, and no sum beyond the range, is stored as 0.
-    if (!CheckAmounts()) {
+    const std::optional<OrderTotals> totals = orderTotals(); // nothing is rounded
+    if (!totals || !amountsAccepted(*totals)) {
         cursor::normal();
         return false;
     }
-    const OrderTotals t = orderTotals(); // nothing is rounded
+    const OrderTotals &t = *totals;
     txtGrandtotal->setNumber(t.grandTotal);
     // A name changed without leaving its combo (a button's shortcut pressed
     // in it) takes its code here, so that name and code are stored together.

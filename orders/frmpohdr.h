@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <functional>
+#include <optional>
 
 namespace qm::orders {
 
@@ -68,8 +69,11 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    // The order's totals from its lines and the charges typed here.
-    OrderTotals orderTotals();
+    // The order's totals from its lines and the charges typed here; none
+    // when the lines cannot be read.
+    std::optional<OrderTotals> orderTotals();
+    // The entered amounts are numbers and the totals within the range.
+    bool amountsAccepted(const OrderTotals &t);
     void Form_Load();
     void takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox);
     void recomputeGrandTotal();
