@@ -16,7 +16,8 @@
 //   grid=a;b              the lines grid shows these "line:amount" rows
 //   open=form             the window that is open at the end
 // "$T" stands for the side's first type code, "$PARTY" for its party check's
-// message, "$PRICE" for its price box's name, "$D" for today's date.
+// message, "$PRICE" for its price box's name, "$D" for today's date;
+// PARTYCODE and PARTYNAME name the side's party fields.
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "frmpolst.h"
