@@ -362,13 +362,13 @@ QString replacedFileName(const QDateTime &when)
     return QStringLiteral("orders-replaced-%1.mdb").arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmm")));
 }
 
-void checkSuiteFile(const QString &path)
+void checkSuiteFile(const QString &path, CheckDepth depth)
 {
     checkSuiteHeader(path);
     // Read-only and immutable: the check writes nothing beside the file.
     RawConnection c(path, SQLITE_OPEN_READONLY, "check", true);
     int rc = SQLITE_OK;
-    const QString line = firstCheckLine(c.handle(), "PRAGMA integrity_check", &rc);
+    const QString line = firstCheckLine(c.handle(), depth == CheckDepth::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check", &rc);
     if (rc != SQLITE_OK || line != QLatin1String("ok"))
         throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged: it failed the engine's check (%2).").arg(path, line),
                       QStringLiteral("check"));
@@ -427,7 +427,10 @@ void backupDatabase(const QString &source, const QString &target, const Progress
     db.reset();
     syncFile(part.path(), "backup");
     try {
-        checkSuiteFile(part.path());
+        // A page-for-page copy of one snapshot: the quick check proves every
+        // page arrived and is well formed. Whether the indexes agree with
+        // their tables is the source's matter, which the menu's check sees.
+        checkSuiteFile(part.path(), CheckDepth::Pages);
     } catch (const DbError &e) {
         throw DbError(ErrNotADatabase, QStringLiteral("The copy failed its check, so no backup was made: %1").arg(e.description()),
                       QStringLiteral("backup"));

@@ -50,8 +50,10 @@ QString replacedFileName(const QDateTime &when);
 void backupDatabase(const QString &source, const QString &target, const ProgressFn &progress = {});
 
 // Refuses `path` unless it is a whole database of the suite: its header, its
-// tables and fields, and the engine's integrity check.
-void checkSuiteFile(const QString &path);
+// tables and fields, and the engine's check: Full also compares every index
+// with its table, Pages proves every page is there and well formed.
+enum class CheckDepth { Full, Pages };
+void checkSuiteFile(const QString &path, CheckDepth depth = CheckDepth::Full);
 
 // The steps of a restore, for tests that stop it part way.
 enum class RestoreStep { Locked, Copied, Checked, OldKept, JournalsRemoved, Replaced };

@@ -45,58 +45,69 @@ QList<Record> parse(const QByteArray &bytes, QChar *separatorOut)
     if (separatorOut)
         *separatorOut = sep;
 
-    QList<Record> out;
+    const QChar *p = text.constData();
     const qsizetype n = text.size();
+    const auto endsField = [&](qsizetype at) {
+        const QChar c = p[at];
+        return c == sep || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    QList<Record> out;
     qsizetype i = 0;
     int line = 1;
     while (i < n) {
         Record r;
         r.line = line;
-        QString field;
         bool any = false; // the record holds something besides a line break
         for (;;) {
-            if (i < n && text[i] == QLatin1Char('"')) {
+            if (i < n && p[i] == QLatin1Char('"')) {
                 any = true;
                 ++i;
+                QString field;
                 bool closed = false;
+                qsizetype from = i;
                 while (i < n) {
-                    const QChar c = text[i];
+                    const QChar c = p[i];
                     if (c == QLatin1Char('"')) {
-                        if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        field.append(p + from, i - from);
+                        if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
                             field += c;
                             i += 2;
+                            from = i;
                             continue;
                         }
                         ++i;
                         closed = true;
                         break;
                     }
-                    if (c == QLatin1Char('\n'))
+                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && p[i + 1] == QLatin1Char('\n'))))
                         ++line;
-                    else if (c == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n')))
-                        ++line;
-                    field += c;
                     ++i;
                 }
-                if (!closed && r.error.isEmpty())
+                if (!closed) {
+                    field.append(p + from, i - from);
                     r.error = QStringLiteral("a quoted field is not closed before the end of the file");
+                }
                 // Text between a closing quote and the next separator.
-                while (i < n && text[i] != sep && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r')) {
+                const qsizetype rest = i;
+                while (i < n && !endsField(i))
+                    ++i;
+                if (i > rest) {
                     if (r.error.isEmpty())
                         r.error = QStringLiteral("a quoted field is followed by other text before its separator");
-                    field += text[i++];
+                    field.append(p + rest, i - rest);
                 }
+                r.fields << field;
             } else {
-                while (i < n && text[i] != sep && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r')) {
-                    if (text[i] == QLatin1Char('"') && r.error.isEmpty())
+                const qsizetype from = i;
+                while (i < n && !endsField(i)) {
+                    if (p[i] == QLatin1Char('"') && r.error.isEmpty())
                         r.error = QStringLiteral("a field holds a quote but does not begin with one");
-                    field += text[i++];
-                    any = true;
+                    ++i;
                 }
+                any = any || i > from;
+                r.fields << QString(p + from, i - from);
             }
-            r.fields << field;
-            field.clear();
-            if (i < n && text[i] == sep) {
+            if (i < n && p[i] == sep) {
                 any = true;
                 ++i;
                 continue;
@@ -104,9 +115,9 @@ QList<Record> parse(const QByteArray &bytes, QChar *separatorOut)
             break;
         }
         // The line break that ends the record.
-        if (i < n && text[i] == QLatin1Char('\r'))
+        if (i < n && p[i] == QLatin1Char('\r'))
             ++i;
-        if (i < n && text[i] == QLatin1Char('\n'))
+        if (i < n && p[i] == QLatin1Char('\n'))
             ++i;
         ++line;
         if (any)
@@ -142,7 +153,15 @@ namespace {
 
 QString foldKey(const QString &k) { return k.trimmed().toUpper(); }
 
-int characters(const QString &s) { return int(s.toUcs4().size()); }
+// Characters as the engine counts them: a pair of surrogates is one.
+int characters(const QString &s)
+{
+    int n = int(s.size());
+    for (QChar c : s)
+        if (c.isHighSurrogate())
+            --n;
+    return n;
+}
 
 QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
@@ -262,11 +281,6 @@ void CsvImport::check()
         return;
     const int nFields = int(m_table->fields.size());
     const int keyColumn = int(m_mapping.indexOf(m_keyField));
-    const QLocale c = [] {
-        QLocale l = QLocale::c();
-        l.setNumberOptions(QLocale::RejectGroupSeparator);
-        return l;
-    }();
     QHash<QString, int> seen; // key -> line it was first given on
     for (const csv::Record &r : std::as_const(m_records)) {
         const auto refuse = [&](const QString &reason) { m_refused.append({r.line, reason}); };
@@ -294,7 +308,7 @@ void CsvImport::check()
                     break;
                 }
                 bool ok = false;
-                const double d = c.toDouble(t, &ok);
+                const double d = t.toDouble(&ok); // the C locale's form, no group separators
                 if (!ok || !std::isfinite(d))
                     reason = QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(def.name);
                 else
@@ -345,6 +359,8 @@ CsvImport::Result CsvImport::run()
 {
     if (!problem().isEmpty())
         throw DbError(ErrConversion, problem(), QStringLiteral("import"));
+    if (m_spent)
+        throw DbError(ErrConversion, QStringLiteral("These rows were imported already."), QStringLiteral("import"));
     QVector<int> fields; // the mapped fields in table order
     for (int f = 0; f < int(m_table->fields.size()); ++f)
         if (m_mapping.contains(f))
@@ -412,10 +428,7 @@ CsvImport::Result CsvImport::run()
         }
     }
     tx.commit();
-    // What is stored now is in the database: a second run skips or updates it.
-    for (const QVector<QVariant> &row : std::as_const(m_good))
-        m_inDatabase.insert(foldKey(row[m_keyField].toString()));
-    check();
+    m_spent = true;
     return res;
 }
 

@@ -102,7 +102,8 @@ public:
     int skippedCount() const { return m_skipped; }
 
     // Stores the good rows in one transaction: all of them or, on any
-    // failure, none (throws DbError).
+    // failure, none (throws DbError). Runs once: to look at the file again
+    // afterwards, make a new import of it.
     Result run();
 
 private:
@@ -123,6 +124,7 @@ private:
     QList<bool> m_updates;
     QList<Refusal> m_refused;
     int m_skipped = 0;
+    bool m_spent = false;
 };
 
 } // namespace qm

@@ -319,7 +319,7 @@ void ImportForm::cmdImport_Click()
     msgBox(this, QStringLiteral("Import done: %1 added, %2 updated, %3 skipped, %4 refused.")
                      .arg(r.added).arg(r.updated).arg(r.skipped).arg(r.refused),
            QMessageBox::Ok, QMessageBox::Information);
-    showCheck();
+    prepare(); // the stored rows are in the database now
 }
 
 } // namespace qm::transfer
