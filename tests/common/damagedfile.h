@@ -16,16 +16,16 @@ inline quint32 be32(const QByteArray &b, qint64 at)
 }
 
 // Damages the closed database at `path` as a misdirected write does: the
-// first leaf page of POHDR is overwritten by a copy of the second, so the
-// orders on it are gone from the table while its index still lists them.
-// Returns how many orders were on the lost page (0: not damaged).
-inline int damageFirstOrderPage(const QString &path)
+// first leaf page of the table is overwritten by a copy of the second, so the
+// rows on it are gone from the table while its index still lists them.
+// Returns how many rows were on the lost page (0: not damaged).
+inline int damageFirstPageOf(const QString &path, const QString &table = QStringLiteral("POHDR"))
 {
     constexpr int lost = 0;
     int root = 0;
     {
         auto db = qm::Database::open(path);
-        QSqlQuery q = db->exec(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'POHDR'"), {}, "test");
+        QSqlQuery q = db->exec(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"), {table}, "test");
         root = q.next() ? q.value(0).toInt() : 0;
     }
     QByteArray b;
@@ -38,7 +38,7 @@ inline int damageFirstOrderPage(const QString &path)
     const int pageSize = (quint8(b[16]) << 8) | quint8(b[17]);
     const qint64 rootAt = qint64(root - 1) * pageSize;
     if (quint8(b[rootAt]) != 0x05) {
-        qWarning("POHDR has a single page; the fixture needs more orders");
+        qWarning("%s has a single page; the fixture needs more rows", qPrintable(table));
         return lost;
     }
     const auto child = [&](int cell) {

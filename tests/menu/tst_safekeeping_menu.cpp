@@ -75,7 +75,7 @@ private Q_SLOTS:
         addOrders(fx, 600, QStringLiteral("Live"));
         fx.db.reset();
         if (damaged)
-            QVERIFY(qmtest::damageFirstOrderPage(fx.path) > 0);
+            QVERIFY(qmtest::damageFirstPageOf(fx.path) > 0);
         qmtest::InDir cwd(fx.dir.path());
         m_answers << QMessageBox::No;
         FrmMain frm;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         qmtest::Fixture fx;
         addOrders(fx, 600, QStringLiteral("Damaged"));
         fx.db.reset();
-        QVERIFY(qmtest::damageFirstOrderPage(fx.path) > 0);
+        QVERIFY(qmtest::damageFirstPageOf(fx.path) > 0);
         qmtest::InDir cwd(fx.dir.path());
         m_answers << QMessageBox::Yes << QMessageBox::Yes; // restore now; replace orders.mdb
         m_chosen << backup;

@@ -250,7 +250,7 @@ void TestSafekeeping::restoreIsRefused()
         QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     } else if (kind == QLatin1String("damaged")) {
         makeDatabase(backup, QStringLiteral("New"), 600);
-        QVERIFY(qmtest::damageFirstOrderPage(backup) > 0);
+        QVERIFY(qmtest::damageFirstPageOf(backup) > 0);
     } else if (kind == QLatin1String("truncated")) {
         makeDatabase(backup, QStringLiteral("New"), 600);
         QByteArray b = bytesOf(backup);
@@ -319,7 +319,7 @@ void TestSafekeeping::integrityCheckFindsDamage()
     std::atomic_bool stop{true};
     QCOMPARE(checkDatabaseFile(orders, &stop).outcome, IntegrityResult::NotChecked);
 
-    QVERIFY(qmtest::damageFirstOrderPage(orders) > 0);
+    QVERIFY(qmtest::damageFirstPageOf(orders) > 0);
     const IntegrityResult r = checkDatabaseFile(orders);
     QCOMPARE(r.outcome, IntegrityResult::Damaged);
     QVERIFY2(r.detail.contains(QStringLiteral("POHDR")), qPrintable(r.detail));
@@ -343,7 +343,7 @@ void TestSafekeeping::damagedPageIsNotReportedAsDeletion()
     const QString orders = Database::pathIn(dir.path());
     makeDatabase(orders, QStringLiteral("Live"), 600);
     if (damaged)
-        QVERIFY(qmtest::damageFirstOrderPage(orders) > 0);
+        QVERIFY(qmtest::damageFirstPageOf(orders) > 0);
     auto db = Database::open(orders);
     RecordSource byNumber = RecordSource::ofTable(QStringLiteral("POHDR"));
     byNumber.orderBy = QStringLiteral("ORDERNO");
