@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "backend.h"
+
 #include "database.h"
 #include "dberror.h"
 #include "schema.h"
@@ -8,16 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +25,6 @@ namespace qm {
 namespace {
 
 const char *const JournalSuffixes[] = {"-wal", "-shm", "-journal"};
-constexpr int PagesPerStep = 256;
 
 QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
@@ -66,96 +64,6 @@ public:
 private:
     QString m_path;
 };
-
-// One connection of the engine's own, closed on every way out.
-class RawConnection {
-public:
-    RawConnection(const QString &path, int flags, const char *where, bool immutable = false)
-    {
-        QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
-        if (immutable)
-            uri += "?immutable=1";
-        const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags | SQLITE_OPEN_URI, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            throw DbError(rc == SQLITE_FULL ? ErrDiskFull : ErrIo,
-                          QStringLiteral("The file '%1' could not be opened (%2).").arg(path, text), QString::fromLatin1(where));
-        }
-    }
-    ~RawConnection() { sqlite3_close(m_db); }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-// The failure of writing a copy, in the user's words about the copy's place.
-DbError writeFailure(int rc, const QString &target, const char *where)
-{
-    switch (rc & 0xff) {
-    case SQLITE_FULL:
-        return DbError(ErrDiskFull, QStringLiteral("There is not enough room on the disk for '%1'; the copy was not made.").arg(target),
-                       QString::fromLatin1(where));
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return DbError(ErrReadOnly, QStringLiteral("'%1' cannot be written there; the copy was not made.").arg(target),
-                       QString::fromLatin1(where));
-    default:
-        return DbError(ErrIo, QStringLiteral("'%1' could not be written (%2); the copy was not made.")
-                                  .arg(target, QString::fromUtf8(sqlite3_errstr(rc))), QString::fromLatin1(where));
-    }
-}
-
-// Whether rc is about the source (reading) rather than the copy (writing).
-bool damagedRead(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
-
-// Copies every page of `src` into the new, empty file `destPath` by the
-// engine's online backup, in steps. The caller holds a read transaction on
-// `src`, so the steps together copy one snapshot whatever others write.
-void copyPages(sqlite3 *src, const QString &srcPath, const QString &destPath, const QString &shownTarget,
-               const ProgressFn &progress, const char *where)
-{
-    RawConnection dest(destPath, SQLITE_OPEN_READWRITE, where);
-    sqlite3_backup *b = sqlite3_backup_init(dest.handle(), "main", src, "main");
-    if (!b)
-        throw writeFailure(sqlite3_errcode(dest.handle()), shownTarget, where);
-    int rc = SQLITE_OK;
-    bool stopped = false;
-    for (;;) {
-        rc = sqlite3_backup_step(b, PagesPerStep);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            QThread::msleep(20);
-            continue;
-        }
-        if (rc != SQLITE_OK)
-            break;
-        const int total = sqlite3_backup_pagecount(b);
-        if (progress && !progress(total - sqlite3_backup_remaining(b), total)) {
-            stopped = true;
-            break;
-        }
-    }
-    if (rc == SQLITE_DONE && progress) {
-        const int total = sqlite3_backup_pagecount(b);
-        progress(total, total);
-    }
-    const int finishRc = sqlite3_backup_finish(b);
-    if (stopped)
-        throw DbError(ErrInterrupted, QStringLiteral("The copy was stopped; nothing was made."), QString::fromLatin1(where));
-    if (rc != SQLITE_DONE) {
-        if (damagedRead(rc) || damagedRead(sqlite3_errcode(src)))
-            throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged; it could not be read whole.").arg(srcPath),
-                          QString::fromLatin1(where));
-        throw writeFailure(rc != SQLITE_OK ? rc : finishRc, shownTarget, where);
-    }
-    if (finishRc != SQLITE_OK)
-        throw writeFailure(finishRc, shownTarget, where);
-}
 
 // Makes the file's content durable before it takes a name others rely on.
 void syncFile(const QString &path, const char *where, mode_t mode = 0)
@@ -231,28 +139,6 @@ void checkSuiteHeader(const QString &path)
                       QStringLiteral("check"));
 }
 
-// The first line the engine's check gives back ("ok" when nothing is wrong).
-QString firstCheckLine(sqlite3 *db, const QByteArray &sql, int *rcOut)
-{
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
-    QString line;
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            rc = SQLITE_OK;
-        }
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        line = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
-    *rcOut = rc;
-    return line;
-}
-
-int stopWhenAsked(void *flag) { return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0; }
-
 // The database of the suite that `path` names is kept at `kept`: a second
 // link to the same file, or a durable copy where the file system has no links.
 void keepAs(const QString &path, const QString &kept)
@@ -274,34 +160,37 @@ void keepAs(const QString &path, const QString &kept)
 
 void checkIntegrity(Database &db, const std::atomic_bool *stop, const ProgressFn &progress)
 {
-    sqlite3 *h = db.handle();
-    if (stop)
-        sqlite3_progress_handler(h, 2000, stopWhenAsked, const_cast<std::atomic_bool *>(stop));
+    db.setStopFlag(stop);
     struct Reset {
-        sqlite3 *h;
-        ~Reset() { sqlite3_progress_handler(h, 0, nullptr, nullptr); }
-    } reset{h};
+        Database &db;
+        ~Reset() { db.setStopFlag(nullptr); }
+    } reset{db};
+    const auto stopped = [] { return DbError(ErrInterrupted, QStringLiteral("The check was stopped."), QStringLiteral("check")); };
 
     const auto &tables = schema::tables();
     const qint64 total = qint64(tables.size());
     qint64 done = 0;
     for (const TableDef &t : tables) {
         if (stop && stop->load())
-            throw DbError(ErrInterrupted, QStringLiteral("The check was stopped."), QStringLiteral("check"));
-        // Table names come from the schema only.
-        const QByteArray sql = QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(t.name)).toUtf8();
-        int rc = SQLITE_OK;
-        const QString line = firstCheckLine(h, sql, &rc);
-        if ((rc & 0xff) == SQLITE_INTERRUPT)
-            throw DbError(ErrInterrupted, QStringLiteral("The check was stopped."), QStringLiteral("check"));
-        if (rc != SQLITE_OK && !damagedRead(rc))
-            throw db.engineError(rc, "check");
-        if (rc != SQLITE_OK || line != QLatin1String("ok"))
+            throw stopped();
+        QString line;
+        try {
+            // Table names come from the schema only.
+            Statement q = db.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(t.name)), {}, "check");
+            line = q.next() ? q.text(0) : QString();
+        } catch (const DbError &e) {
+            if (e.number() == ErrInterrupted)
+                throw stopped();
+            if (e.number() != ErrNotADatabase)
+                throw;
+            line = e.description();
+        }
+        if (line != QLatin1String("ok"))
             throw DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged: its table %2 failed the engine's check (%3).")
                                                .arg(db.path(), t.name, line), QStringLiteral("check"));
         ++done;
         if (progress && !progress(done, total))
-            throw DbError(ErrInterrupted, QStringLiteral("The check was stopped."), QStringLiteral("check"));
+            throw stopped();
     }
 }
 
@@ -320,16 +209,16 @@ void checkMissingRow(Database &db, const TableDef &table, qint64 rowid)
     try {
         for (const QString &ix : std::as_const(indexes)) {
             // A scan of the index alone; names come from the schema only.
-            QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 WHERE rowid = ?")
+            Statement q = db.exec(QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 WHERE rowid = ?")
                                       .arg(schema::quoteIdent(table.name), schema::quoteIdent(ix)),
                                   {rowid}, "read record");
             if (q.next())
                 throw damaged(QStringLiteral("its index still lists it"));
         }
         if (indexes.isEmpty()) {
-            QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(table.name)), {}, "read record");
-            if (q.next() && q.value(0).toString() != QLatin1String("ok"))
-                throw damaged(q.value(0).toString());
+            Statement q = db.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(table.name)), {}, "read record");
+            if (q.next() && q.text(0) != QLatin1String("ok"))
+                throw damaged(q.text(0));
         }
     } catch (const DbError &e) {
         if (e.number() == ErrNotADatabase)
@@ -365,23 +254,19 @@ QString replacedFileName(const QDateTime &when)
 void checkSuiteFile(const QString &path, CheckDepth depth)
 {
     checkSuiteHeader(path);
-    // Read-only and immutable: the check writes nothing beside the file.
-    RawConnection c(path, SQLITE_OPEN_READONLY, "check", true);
-    int rc = SQLITE_OK;
-    const QString line = firstCheckLine(c.handle(), depth == CheckDepth::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check", &rc);
-    if (rc != SQLITE_OK || line != QLatin1String("ok"))
+    QStringList names;
+    for (const TableDef &t : schema::tables())
+        names << t.name;
+    QList<QStringList> fields;
+    const QString line = backend::sqlite::checkFile(path, depth == CheckDepth::Full, names, &fields, "check");
+    if (line != QLatin1String("ok"))
         throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged: it failed the engine's check (%2).").arg(path, line),
                       QStringLiteral("check"));
+    int i = 0;
     for (const TableDef &t : schema::tables()) {
-        sqlite3_stmt *st = nullptr;
         QSet<QString> have;
-        if (sqlite3_prepare_v2(c.handle(), "SELECT name FROM pragma_table_info(?)", -1, &st, nullptr) == SQLITE_OK) {
-            const QByteArray name = t.name.toUtf8();
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                have.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper());
-        }
-        sqlite3_finalize(st);
+        for (const QString &n : fields.value(i++))
+            have.insert(n.toUpper());
         for (const FieldDef &f : t.fields)
             if (!have.contains(f.name.toUpper()))
                 throw DbError(ErrNotADatabase,
@@ -407,23 +292,7 @@ void backupDatabase(const QString &source, const QString &target, const Progress
     auto db = Database::open(source);
     PartFile part;
     part.makeBeside(targetFull, "part", "backup");
-    {
-        sqlite3 *h = db->handle();
-        // One read transaction across all steps: one snapshot, while the
-        // others go on writing.
-        char *err = nullptr;
-        if (sqlite3_exec(h, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err) != SQLITE_OK) {
-            sqlite3_free(err);
-            const int rc = sqlite3_errcode(h);
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw db->engineError(rc, "backup");
-        }
-        struct EndRead {
-            sqlite3 *h;
-            ~EndRead() { sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); }
-        } endRead{h};
-        copyPages(h, source, part.path(), target, progress, "backup");
-    }
+    db->copyInto(part.path(), target, progress);
     db.reset();
     syncFile(part.path(), "backup");
     try {
@@ -466,29 +335,13 @@ QString restoreDatabase(const QString &dir, const QString &backupFile, const QDa
         lock = ExclusiveLock::acquire(orders);
         // Nobody else has it open now: what a crashed program left in its
         // journal is brought into the file itself, so the kept file is whole.
-        try {
-            RawConnection c(target, SQLITE_OPEN_READWRITE, "restore");
-            sqlite3_exec(c.handle(), "SELECT count(*) FROM sqlite_schema; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
-                         nullptr, nullptr);
-        } catch (const DbError &) {
-            // A damaged database is replaced as it stands.
-        }
+        backend::sqlite::takeInJournal(target);
     }
     step(RestoreStep::Locked);
 
     PartFile part;
     part.makeBeside(target, "restore", "restore");
-    {
-        RawConnection src(backupFile, SQLITE_OPEN_READONLY, "restore");
-        char *err = nullptr;
-        if (sqlite3_exec(src.handle(), "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err) != SQLITE_OK) {
-            sqlite3_free(err);
-            throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged or is not a database of the order suite.").arg(backupFile),
-                          QStringLiteral("restore"));
-        }
-        copyPages(src.handle(), backupFile, part.path(), orders, {}, "restore");
-        sqlite3_exec(src.handle(), "COMMIT", nullptr, nullptr, nullptr);
-    }
+    backend::sqlite::copyFile(backupFile, part.path(), orders, "restore");
     struct stat st;
     const mode_t mode = (haveOrders && ::stat(fsName(target).constData(), &st) == 0) ? st.st_mode : mode_t(0);
     syncFile(part.path(), "restore", mode);

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QLocale>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace qm {
 
@@ -165,7 +164,6 @@ int characters(const QString &s)
 
 QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
-DbError storeError(Database &db, int rc) { return db.engineError(rc, "import"); }
 
 } // namespace
 
@@ -200,7 +198,7 @@ QByteArray exportTable(Database &db, const TransferTable &t)
     }
     QByteArray out = "\xEF\xBB\xBF"; // spreadsheets read UTF-8 by it
     out += names.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, rowid")
+    Statement q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, rowid")
                               .arg(columns.join(QStringLiteral(", ")), schema::quoteIdent(def.name), schema::quoteIdent(t.key)),
                           {}, "export");
     const int n = int(def.fields.size());
@@ -208,13 +206,13 @@ QByteArray exportTable(Database &db, const TransferTable &t)
     while (q.next()) {
         row.clear();
         for (int i = 0; i < n; ++i) {
-            const QVariant v = q.value(i);
-            if (v.isNull())
+            if (q.isNull(i))
                 row << QString();
-            else if (def.fields[size_t(i)].type == FieldType::Number && v.canConvert<double>())
-                row << numberText(v.toDouble());
+            else if (def.fields[size_t(i)].type == FieldType::Number &&
+                     (q.kind(i) == backend::ColumnKind::Real || q.kind(i) == backend::ColumnKind::Integer))
+                row << numberText(q.number(i));
             else
-                row << csv::quoted(v.toString());
+                row << csv::quoted(q.text(i));
         }
         out += row.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
@@ -237,11 +235,11 @@ CsvImport::CsvImport(std::shared_ptr<Database> db, const TransferTable &table, c
             if (csv::comparable(m_table->fields[size_t(f)].name) == name && !m_mapping.contains(f))
                 m_mapping[c] = f;
     }
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT %1 FROM %2").arg(schema::quoteIdent(table.key), schema::quoteIdent(m_table->name)),
+    Statement q = m_db->exec(QStringLiteral("SELECT %1 FROM %2").arg(schema::quoteIdent(table.key), schema::quoteIdent(m_table->name)),
                              {}, "import");
     while (q.next())
-        if (!q.value(0).isNull())
-            m_inDatabase.insert(foldKey(q.value(0).toString()));
+        if (!q.isNull(0))
+            m_inDatabase.insert(foldKey(q.text(0)));
     check();
 }
 
@@ -382,29 +380,21 @@ CsvImport::Result CsvImport::run()
                                                            schema::quoteIdent(m_table->fields[size_t(m_keyField)].name))
                                                       .toUtf8();
 
-    const auto bind = [](sqlite3_stmt *st, int at, const QVariant &v) {
+    const auto bind = [](Statement &st, int at, const QVariant &v) {
         if (v.isNull())
-            return sqlite3_bind_null(st, at);
-        if (v.typeId() == QMetaType::Double)
-            return sqlite3_bind_double(st, at, v.toDouble());
-        const QByteArray u = v.toString().toUtf8();
-        return sqlite3_bind_text(st, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    };
-    const auto step = [this](sqlite3_stmt *st) {
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (rc != SQLITE_DONE)
-            throw storeError(*m_db, rc);
-        return sqlite3_changes(m_db->handle());
+            st.bindNull(at);
+        else if (v.typeId() == QMetaType::Double)
+            st.bind(at, v.toDouble());
+        else
+            st.bind(at, v.toString());
     };
 
     Result res;
     res.skipped = m_skipped;
     res.refused = int(m_refused.size()) - m_skipped;
     Database::Transaction tx(*m_db);
-    sqlite3_stmt *insert = m_db->cachedStatement(insertSql, "import");
-    sqlite3_stmt *update = updateSql.isEmpty() ? nullptr : m_db->cachedStatement(updateSql, "import");
+    Statement &insert = m_db->cached(insertSql, "import");
+    Statement *update = updateSql.isEmpty() ? nullptr : &m_db->cached(updateSql, "import");
     for (int i = 0; i < m_good.size(); ++i) {
         const QVector<QVariant> &row = m_good[i];
         if (m_updates[i]) {
@@ -412,18 +402,20 @@ CsvImport::Result CsvImport::run()
                 ++res.skipped; // nothing but the key to store
                 continue;
             }
+            const Database::Reuse reuse(*update);
             int at = 1;
             for (int f : std::as_const(fields))
                 if (f != m_keyField)
-                    bind(update, at++, row[f]);
-            bind(update, at, row[m_keyField]);
-            step(update);
+                    bind(*update, at++, row[f]);
+            bind(*update, at, row[m_keyField]);
+            update->run();
             ++res.updated;
         } else {
+            const Database::Reuse reuse(insert);
             int at = 1;
             for (int f : std::as_const(fields))
                 bind(insert, at++, row[f]);
-            step(insert);
+            insert.run();
             ++res.added;
         }
     }

@@ -3,7 +3,7 @@
 #include "database.h"
 
 #include <QFile>
-#include <QSqlQuery>
+#include "statement.h"
 #include <QStringList>
 #include <QtGlobal>
 
@@ -25,7 +25,7 @@ inline int damageFirstPageOf(const QString &path, const QString &table = QString
     int root = 0;
     {
         auto db = qm::Database::open(path);
-        QSqlQuery q = db->exec(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"), {table}, "test");
+        auto q = db->exec(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"), {table}, "test");
         root = q.next() ? q.value(0).toInt() : 0;
     }
     QByteArray b;

@@ -27,7 +27,7 @@ void addOrders(qmtest::Fixture &fx, int n, const QString &company)
 QString companyOf(const QString &path)
 {
     auto db = qm::Database::open(path);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT CompanyName FROM Company"), {}, "test");
+    auto q = db->exec(QStringLiteral("SELECT CompanyName FROM Company"), {}, "test");
     return q.next() ? q.value(0).toString() : QString();
 }
 

@@ -66,7 +66,7 @@ void makeDatabase(const QString &path, const QString &company, int orders = 0)
 QString companyOf(const QString &path)
 {
     auto db = Database::open(path);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT CompanyName FROM Company"), {}, "test");
+    auto q = db->exec(QStringLiteral("SELECT CompanyName FROM Company"), {}, "test");
     return q.next() ? q.value(0).toString() : QString();
 }
 
@@ -143,7 +143,7 @@ void TestSafekeeping::backupWhileAnotherProgramWritesIsWholeAndConsistent()
         checkSuiteFile(target);
         // Each batch of the writer is all in the copy or all out.
         auto copy = Database::open(target);
-        QSqlQuery q = copy->exec(QStringLiteral("SELECT ITEMDESC1, count(*) FROM INVENT GROUP BY ITEMDESC1"), {}, "test");
+        auto q = copy->exec(QStringLiteral("SELECT ITEMDESC1, count(*) FROM INVENT GROUP BY ITEMDESC1"), {}, "test");
         int batches = 0;
         while (q.next()) {
             ++batches;
@@ -241,13 +241,11 @@ void TestSafekeeping::restoreIsRefused()
     if (kind == QLatin1String("text")) {
         writeBytes(backup, "ITEMCODE,ITEMDESC1\nA1,Widget\n");
     } else if (kind == QLatin1String("foreign")) {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-        c.setDatabaseName(backup);
-        QVERIFY(c.open());
-        QSqlQuery(c).exec(QStringLiteral("CREATE TABLE t (x)"));
-        c.close();
-        c = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        // A database file like ours but marked as another program's.
+        makeDatabase(backup, QStringLiteral("New"), 10);
+        QByteArray b = bytesOf(backup);
+        b.replace(68, 4, QByteArray("\x12\x34\x56\x78", 4));
+        writeBytes(backup, b);
     } else if (kind == QLatin1String("damaged")) {
         makeDatabase(backup, QStringLiteral("New"), 600);
         QVERIFY(qmtest::damageFirstPageOf(backup) > 0);

@@ -26,13 +26,13 @@ QStringList contents(Database &db, const QString &table)
 {
     const TableDef &t = schema::table(table);
     const TransferTable &tt = *transferTable(table);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(schema::quoteIdent(t.name), schema::quoteIdent(tt.key)),
+    auto q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(schema::quoteIdent(t.name), schema::quoteIdent(tt.key)),
                           {}, "test");
     QStringList rows;
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < int(t.fields.size()); ++i)
-            row << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+            row << (q.isNull(i) ? QStringLiteral("-") : q.value(i).toString());
         rows << row.join(QLatin1Char('|'));
     }
     return rows;
@@ -154,10 +154,10 @@ void TestTransfer::refusesBadRows()
     QCOMPARE(refusals(imp), refused);
     imp.run();
     QStringList got;
-    QSqlQuery q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST FROM INVENT ORDER BY ITEMCODE"), {}, "test");
+    auto q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST FROM INVENT ORDER BY ITEMCODE"), {}, "test");
     while (q.next())
-        got << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(), q.value(1).isNull() ? QStringLiteral("-") : q.value(1).toString(),
-                                              q.value(2).isNull() ? QStringLiteral("-") : q.value(2).toString());
+        got << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(), q.isNull(1) ? QStringLiteral("-") : q.value(1).toString(),
+                                              q.isNull(2) ? QStringLiteral("-") : q.value(2).toString());
     if (!stored.contains(QStringLiteral("OLD1|old|9")))
         stored << QStringLiteral("OLD1|old|9");
     stored.sort();
@@ -187,10 +187,10 @@ void TestTransfer::existingCodesSkippedOrUpdated()
     const CsvImport::Result r = imp.run();
     QCOMPARE((QList<int>{r.added, r.updated, r.skipped}), counts);
     QStringList got;
-    QSqlQuery q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST, SELLPRICE FROM INVENT ORDER BY ITEMCODE"), {}, "t");
+    auto q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST, SELLPRICE FROM INVENT ORDER BY ITEMCODE"), {}, "t");
     while (q.next())
         got << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                 q.value(3).isNull() ? QStringLiteral("-") : q.value(3).toString());
+                                                 q.isNull(3) ? QStringLiteral("-") : q.value(3).toString());
     QCOMPARE(got, stored);
 }
 
