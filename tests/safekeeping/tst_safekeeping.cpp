@@ -97,6 +97,11 @@ public:
         return m_p.exitStatus() == QProcess::NormalExit ? m_p.exitCode() : -1;
     }
     QByteArray errors() { return m_p.readAllStandardError(); }
+    void kill()
+    {
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
     ~Peer() { finish(); }
 
 private:
@@ -112,6 +117,8 @@ private Q_SLOTS:
     void failedBackupLeavesNoFile_data();
     void failedBackupLeavesNoFile();
     void restoreReplacesAndKeepsTheOldDatabase();
+    void restoreIntoAFolderWithoutDatabase();
+    void restoreKeepsWhatACrashedProgramLeftInItsJournal();
     void restoreIsRefused_data();
     void restoreIsRefused();
     void restoreKilledPartWayLeavesAWholeDatabase_data();
@@ -163,6 +170,7 @@ void TestSafekeeping::failedBackupLeavesNoFile_data()
     QTest::newRow("a folder that does not exist") << "no-folder" << int(ErrReadOnly);
     QTest::newRow("the database itself") << "itself" << int(ErrFileExists);
     QTest::newRow("the file fills the space there is") << "full" << -1;
+    QTest::newRow("a damaged database") << "damaged" << int(ErrNotADatabase);
 }
 
 void TestSafekeeping::failedBackupLeavesNoFile()
@@ -172,6 +180,8 @@ void TestSafekeeping::failedBackupLeavesNoFile()
     QTemporaryDir dir;
     const QString orders = Database::pathIn(dir.path());
     makeDatabase(orders, QStringLiteral("Live"), 3000);
+    if (kind == QLatin1String("damaged"))
+        QVERIFY(qmtest::damageFirstPageOf(orders) > 0);
     const QByteArray before = bytesOf(orders);
     const QStringList filesBefore = filesIn(dir.path());
     if (kind == QLatin1String("full")) {
@@ -180,7 +190,9 @@ void TestSafekeeping::failedBackupLeavesNoFile()
         QCOMPARE(backup.finish(), 1);
         QVERIFY(!backup.errors().isEmpty());
     } else {
-        const QString target = kind == QLatin1String("itself") ? orders : dir.filePath(QStringLiteral("none/copy.mdb"));
+        const QString target = kind == QLatin1String("itself")    ? orders
+                               : kind == QLatin1String("damaged") ? dir.filePath(QStringLiteral("copy.mdb"))
+                                                                  : dir.filePath(QStringLiteral("none/copy.mdb"));
         QCOMPARE(errorOf([&] { backupDatabase(orders, target); }).number(), number);
     }
     QCOMPARE(filesIn(dir.path()), filesBefore);
@@ -212,6 +224,42 @@ void TestSafekeeping::restoreReplacesAndKeepsTheOldDatabase()
     QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("orders-replaced-2026-03-04-0930-2.mdb"),
                                                QStringLiteral("orders-replaced-2026-03-04-0930.mdb"),
                                                QStringLiteral("orders.mdb")}));
+}
+
+void TestSafekeeping::restoreIntoAFolderWithoutDatabase()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString backup = QDir(elsewhere.path()).filePath(QStringLiteral("backup.mdb"));
+    makeDatabase(backup, QStringLiteral("New"), 5);
+    QCOMPARE(restoreDatabase(dir.path(), backup), QString()); // nothing to keep
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("orders.mdb")});
+    QCOMPARE(companyOf(Database::pathIn(dir.path())), QStringLiteral("New"));
+}
+
+void TestSafekeeping::restoreKeepsWhatACrashedProgramLeftInItsJournal()
+{
+    QTemporaryDir dir;
+    const QString orders = Database::pathIn(dir.path());
+    makeDatabase(orders, QStringLiteral("Old"), 5);
+    {
+        Peer writer({QStringLiteral("write"), orders, QStringLiteral("25")});
+        QVERIFY(writer.waitFor("go"));
+        writer.kill(); // its committed rows are in the journal only
+    }
+    QVERIFY(QFileInfo(orders + QStringLiteral("-wal")).size() > 0);
+    QTemporaryDir elsewhere;
+    const QString backup = QDir(elsewhere.path()).filePath(QStringLiteral("backup.mdb"));
+    makeDatabase(backup, QStringLiteral("New"), 5);
+
+    const QString kept = restoreDatabase(dir.path(), backup);
+    auto db = Database::open(kept);
+    auto q = db->exec(QStringLiteral("SELECT count(*) FROM INVENT"), {}, "test");
+    QVERIFY(q.next());
+    const int rows = q.value(0).toInt();
+    QVERIFY(rows >= 25);
+    QCOMPARE(rows % 25, 0);
+    QCOMPARE(companyOf(orders), QStringLiteral("New"));
 }
 
 void TestSafekeeping::restoreIsRefused_data()
