@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace qm {
@@ -162,6 +163,29 @@ int characters(const QString &s)
     return n;
 }
 
+// A number in the C locale's form (no group separators); a plain one is read
+// without the locale machinery, anything else by Qt.
+bool readNumber(const QString &t, double *out)
+{
+    char buf[64];
+    const qsizetype n = t.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = t[i].unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+            buf[i] = char(c);
+        }
+        if (plain) {
+            const auto r = std::from_chars(buf, buf + n, *out);
+            return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(*out);
+        }
+    }
+    bool ok = false;
+    *out = t.toDouble(&ok);
+    return ok && std::isfinite(*out);
+}
+
 QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
 
@@ -280,6 +304,9 @@ void CsvImport::check()
     const int nFields = int(m_table->fields.size());
     const int keyColumn = int(m_mapping.indexOf(m_keyField));
     QHash<QString, int> seen; // key -> line it was first given on
+    seen.reserve(m_records.size());
+    m_good.reserve(m_records.size());
+    m_updates.reserve(m_records.size());
     for (const csv::Record &r : std::as_const(m_records)) {
         const auto refuse = [&](const QString &reason) { m_refused.append({r.line, reason}); };
         if (!r.error.isEmpty()) {
@@ -305,9 +332,8 @@ void CsvImport::check()
                     row[f] = QVariant();
                     break;
                 }
-                bool ok = false;
-                const double d = t.toDouble(&ok); // the C locale's form, no group separators
-                if (!ok || !std::isfinite(d))
+                double d = 0;
+                if (!readNumber(t, &d))
                     reason = QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(def.name);
                 else
                     row[f] = d;
@@ -385,6 +411,8 @@ CsvImport::Result CsvImport::run()
             st.bindNull(at);
         else if (v.typeId() == QMetaType::Double)
             st.bind(at, v.toDouble());
+        else if (v.typeId() == QMetaType::QString)
+            st.bind(at, *static_cast<const QString *>(v.constData()));
         else
             st.bind(at, v.toString());
     };

@@ -209,9 +209,11 @@ void copyPages(sqlite3 *src, const QString &srcPath, const QString &destPath, co
     if (!b)
         throw writeFailure(sqlite3_errcode(dest), shownTarget, where);
     bool stopped = false;
+    int waits = 0;
     for (;;) {
         rc = sqlite3_backup_step(b, PagesPerStep);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        // Only a lock on the new copy can hold a step up; give it five seconds.
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 250) {
             QThread::msleep(20);
             continue;
         }

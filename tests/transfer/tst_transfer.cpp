@@ -125,6 +125,12 @@ void TestTransfer::refusesBadRows_data()
                        "3: The value given for UNITCOST is not a number; the field takes numbers only.",
                        "4: The value given for UNITCOST is not a number; the field takes numbers only."}
         << QStringList{"A4|x|7"};
+    QTest::newRow("numbers in the forms a file may hold")
+        << "A1,x,+1.5e2\nA2,x,1.2.3\nA3,x,-.5\nA4,x,1e\nA5,x,nan\n"
+        << QStringList{"3: The value given for UNITCOST is not a number; the field takes numbers only.",
+                       "5: The value given for UNITCOST is not a number; the field takes numbers only.",
+                       "6: The value given for UNITCOST is not a number; the field takes numbers only."}
+        << QStringList{"A1|x|150", "A3|x|-0.5"};
     QTest::newRow("missing code") << ",Widget,1\n  ,Other,2\n"
                                   << QStringList{"2: The item code is missing.", "3: The item code is missing."} << QStringList{};
     QTest::newRow("duplicate code in the file, ignoring case")
