@@ -52,8 +52,10 @@ public:
         f.setAutoRemove(false);
         if (!f.open()) {
             const QString folder = QFileInfo(target).absolutePath();
-            throw DbError(ErrReadOnly, QStringLiteral("The folder '%1' cannot be written (%2); nothing was made there.")
-                                           .arg(folder, f.errorString()), QString::fromLatin1(where));
+            throw DbError(
+                ErrReadOnly,
+                QStringLiteral("The folder '%1' cannot be written (%2); nothing was made there.").arg(folder, f.errorString()),
+                QString::fromLatin1(where));
         }
         m_path = f.fileName();
         f.close();
@@ -130,7 +132,8 @@ void checkSuiteHeader(const QString &path)
     const QByteArray h = f.read(100);
     const auto *b = reinterpret_cast<const unsigned char *>(h.constData());
     if (h.size() < 100 || std::memcmp(b, "SQLite format 3\0", 16) != 0)
-        throw DbError(ErrNotADatabase, QStringLiteral("'%1' is not a database of the order suite.").arg(path), QStringLiteral("check"));
+        throw DbError(ErrNotADatabase, QStringLiteral("'%1' is not a database of the order suite.").arg(path),
+                      QStringLiteral("check"));
     if (bigEndian32(b + 68) != quint32(schema::ApplicationId))
         throw DbError(ErrNotADatabase, QStringLiteral("'%1' is a database of another program, not of the order suite.").arg(path),
                       QStringLiteral("check"));
@@ -186,8 +189,10 @@ void checkIntegrity(Database &db, const std::atomic_bool *stop, const ProgressFn
             line = e.description();
         }
         if (line != QLatin1String("ok"))
-            throw DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged: its table %2 failed the engine's check (%3).")
-                                               .arg(db.path(), t.name, line), QStringLiteral("check"));
+            throw DbError(ErrNotADatabase,
+                          QStringLiteral("The database '%1' is damaged: its table %2 failed the engine's check (%3).")
+                              .arg(db.path(), t.name, line),
+                          QStringLiteral("check"));
         ++done;
         if (progress && !progress(done, total))
             throw stopped();
@@ -202,9 +207,11 @@ void checkMissingRow(Database &db, const TableDef &table, qint64 rowid)
     for (const QString &f : table.indexed)
         indexes << table.name + QLatin1Char('_') + f;
     const auto damaged = [&](const QString &detail) {
-        return DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged: a record of %2 can no longer be read (%3). "
-                                                       "Enter nothing more and restore the database from a backup.")
-                                            .arg(db.path(), table.name, detail), QStringLiteral("read record"));
+        return DbError(ErrNotADatabase,
+                       QStringLiteral("The database '%1' is damaged: a record of %2 can no longer be read (%3). "
+                                      "Enter nothing more and restore the database from a backup.")
+                           .arg(db.path(), table.name, detail),
+                       QStringLiteral("read record"));
     };
     try {
         for (const QString &ix : std::as_const(indexes)) {
@@ -216,7 +223,8 @@ void checkMissingRow(Database &db, const TableDef &table, qint64 rowid)
                 throw damaged(QStringLiteral("its index still lists it"));
         }
         if (indexes.isEmpty()) {
-            Statement q = db.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(table.name)), {}, "read record");
+            Statement q =
+                db.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(schema::quoteIdent(table.name)), {}, "read record");
             if (q.next() && q.text(0) != QLatin1String("ok"))
                 throw damaged(q.text(0));
         }
@@ -269,9 +277,10 @@ void checkSuiteFile(const QString &path, CheckDepth depth)
             have.insert(n.toUpper());
         for (const FieldDef &f : t.fields)
             if (!have.contains(f.name.toUpper()))
-                throw DbError(ErrNotADatabase,
-                              QStringLiteral("'%1' is not a whole order database: its table %2 lacks the field %3.")
-                                  .arg(path, t.name, f.name), QStringLiteral("check"));
+                throw DbError(
+                    ErrNotADatabase,
+                    QStringLiteral("'%1' is not a whole order database: its table %2 lacks the field %3.").arg(path, t.name, f.name),
+                    QStringLiteral("check"));
     }
 }
 

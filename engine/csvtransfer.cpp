@@ -128,9 +128,9 @@ QList<Record> parse(const QByteArray &bytes, QChar *separatorOut)
 
 QString quoted(const QString &field, QChar separator)
 {
-    const bool needs = field.contains(separator) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n')) ||
-                       field.contains(QLatin1Char('\r')) ||
-                       (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+    const bool needs = field.contains(separator) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n'))
+                       || field.contains(QLatin1Char('\r'))
+                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
     if (!needs)
         return field;
     QString q = field;
@@ -188,7 +188,6 @@ bool readNumber(const QString &t, double *out)
 
 QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
-
 } // namespace
 
 const QList<TransferTable> &transferTables()
@@ -232,8 +231,8 @@ QByteArray exportTable(Database &db, const TransferTable &t)
         for (int i = 0; i < n; ++i) {
             if (q.isNull(i))
                 row << QString();
-            else if (def.fields[size_t(i)].type == FieldType::Number &&
-                     (q.kind(i) == backend::ColumnKind::Real || q.kind(i) == backend::ColumnKind::Integer))
+            else if (def.fields[size_t(i)].type == FieldType::Number
+                     && (q.kind(i) == backend::ColumnKind::Real || q.kind(i) == backend::ColumnKind::Integer))
                 row << numberText(q.number(i));
             else
                 row << csv::quoted(q.text(i));
@@ -259,8 +258,8 @@ CsvImport::CsvImport(std::shared_ptr<Database> db, const TransferTable &table, c
             if (csv::comparable(m_table->fields[size_t(f)].name) == name && !m_mapping.contains(f))
                 m_mapping[c] = f;
     }
-    Statement q = m_db->exec(QStringLiteral("SELECT %1 FROM %2").arg(schema::quoteIdent(table.key), schema::quoteIdent(m_table->name)),
-                             {}, "import");
+    Statement q = m_db->exec(
+        QStringLiteral("SELECT %1 FROM %2").arg(schema::quoteIdent(table.key), schema::quoteIdent(m_table->name)), {}, "import");
     while (q.next())
         if (!q.isNull(0))
             m_inDatabase.insert(foldKey(q.text(0)));
@@ -314,7 +313,8 @@ void CsvImport::check()
             continue;
         }
         if (r.fields.size() > m_header.size()) {
-            refuse(QStringLiteral("The line has %1 fields; the header line names only %2.").arg(r.fields.size()).arg(m_header.size()));
+            refuse(
+                QStringLiteral("The line has %1 fields; the header line names only %2.").arg(r.fields.size()).arg(m_header.size()));
             continue;
         }
         QVector<QVariant> row(nFields);
@@ -344,7 +344,8 @@ void CsvImport::check()
                 const QString t = f == m_keyField ? raw.trimmed() : raw;
                 if (def.width > 0 && characters(t) > def.width)
                     reason = QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
-                                 .arg(def.name).arg(def.width);
+                                 .arg(def.name)
+                                 .arg(def.width);
                 else
                     row[f] = t.isEmpty() ? QVariant() : QVariant(t);
                 break;
@@ -364,7 +365,8 @@ void CsvImport::check()
         const auto first = seen.constFind(folded);
         if (first != seen.constEnd()) {
             refuse(QStringLiteral("The %1 %2 is given twice in the file; it was given first on line %3.")
-                       .arg(m_target.keyWords, key).arg(*first));
+                       .arg(m_target.keyWords, key)
+                       .arg(*first));
             continue;
         }
         seen.insert(folded, r.line);
@@ -398,8 +400,9 @@ CsvImport::Result CsvImport::run()
             sets << q + QStringLiteral(" = ?");
     }
     const QString table = schema::quoteIdent(m_table->name);
-    const QByteArray insertSql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                     .toUtf8();
     const QByteArray updateSql = sets.isEmpty() ? QByteArray()
                                                 : QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                                       .arg(table, sets.join(QStringLiteral(", ")),

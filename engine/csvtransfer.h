@@ -42,9 +42,9 @@ QString comparable(const QString &name);
 
 // The four tables a file may be imported into or exported from.
 struct TransferTable {
-    QString table;   // the schema's table name
-    QString caption; // "Items", "Customers", "Vendors", "Categories"
-    QString key;     // the field that tells rows apart
+    QString table;    // the schema's table name
+    QString caption;  // "Items", "Customers", "Vendors", "Categories"
+    QString key;      // the field that tells rows apart
     QString keyWords; // the key in the suite's words: "item code"
 };
 const QList<TransferTable> &transferTables();

@@ -156,7 +156,8 @@ DbError writeFailure(int rc, const QString &target, const char *where)
 {
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return DbError(ErrDiskFull, QStringLiteral("There is not enough room on the disk for '%1'; the copy was not made.").arg(target),
+        return DbError(ErrDiskFull,
+                       QStringLiteral("There is not enough room on the disk for '%1'; the copy was not made.").arg(target),
                        QString::fromLatin1(where));
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -164,8 +165,10 @@ DbError writeFailure(int rc, const QString &target, const char *where)
         return DbError(ErrReadOnly, QStringLiteral("'%1' cannot be written there; the copy was not made.").arg(target),
                        QString::fromLatin1(where));
     default:
-        return DbError(ErrIo, QStringLiteral("'%1' could not be written (%2); the copy was not made.")
-                                  .arg(target, QString::fromUtf8(sqlite3_errstr(rc))), QString::fromLatin1(where));
+        return DbError(ErrIo,
+                       QStringLiteral("'%1' could not be written (%2); the copy was not made.")
+                           .arg(target, QString::fromUtf8(sqlite3_errstr(rc))),
+                       QString::fromLatin1(where));
     }
 }
 
@@ -481,7 +484,8 @@ QString checkFile(const QString &path, bool full, const QStringList &tables, QLi
         ~Close() { sqlite3_close_v2(h); }
     } close{db};
     if (rc != SQLITE_OK)
-        throw DbError(ErrIo, QStringLiteral("The file '%1' could not be opened (%2).").arg(path, QString::fromUtf8(sqlite3_errstr(rc))),
+        throw DbError(ErrIo,
+                      QStringLiteral("The file '%1' could not be opened (%2).").arg(path, QString::fromUtf8(sqlite3_errstr(rc))),
                       QString::fromLatin1(where));
     QString line;
     sqlite3_stmt *st = nullptr;
@@ -521,8 +525,9 @@ void copyFile(const QString &src, const QString &dst, const QString &shownDst, c
         ~Close() { sqlite3_close_v2(h); }
     } close{db};
     if (rc != SQLITE_OK)
-        throw DbError(ErrNotADatabase, QStringLiteral("'%1' could not be read as a database (%2).")
-                                           .arg(src, QString::fromUtf8(sqlite3_errstr(rc))), QString::fromLatin1(where));
+        throw DbError(ErrNotADatabase,
+                      QStringLiteral("'%1' could not be read as a database (%2).").arg(src, QString::fromUtf8(sqlite3_errstr(rc))),
+                      QString::fromLatin1(where));
     try {
         copyPages(db, src, dst, shownDst, {}, where);
     } catch (const DbError &e) {

@@ -315,7 +315,8 @@ void FrmMain::startDatabaseCheck()
     m_checkThread = QThread::create([this, path, stop] {
         const qm::IntegrityResult r = qm::checkDatabaseFile(path, stop.get());
         if (!stop->load())
-            QMetaObject::invokeMethod(this, [this, r] { databaseCheckDone(int(r.outcome), r.detail); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, r] { databaseCheckDone(int(r.outcome), r.detail); }, Qt::QueuedConnection);
     });
     m_checkThread->setObjectName(QStringLiteral("database check"));
     m_checkThread->start(QThread::LowestPriority);

@@ -77,8 +77,10 @@ bool ExportForm::exportTo(const QString &path)
     // Written beside and renamed over: a failure leaves no half file.
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        msgBox(this, QStringLiteral("The file \"%1\" could not be written: %2. Nothing was exported.")
-                         .arg(QDir::toNativeSeparators(path), f.errorString()), QMessageBox::Ok, QMessageBox::Warning);
+        msgBox(this,
+               QStringLiteral("The file \"%1\" could not be written: %2. Nothing was exported.")
+                   .arg(QDir::toNativeSeparators(path), f.errorString()),
+               QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     return true;

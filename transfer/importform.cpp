@@ -281,8 +281,8 @@ void ImportForm::showCheck()
     const int shownRows = int(std::min<qsizetype>(rows.size(), PreviewRows));
     grdPreview->setRowCount(shownRows);
     for (int r = 0; r < shownRows; ++r) {
-        grdPreview->setItem(r, 0, new QTableWidgetItem(m_import->updatesExisting(r) ? QStringLiteral("update")
-                                                                                     : QStringLiteral("add")));
+        grdPreview->setItem(r, 0,
+                            new QTableWidgetItem(m_import->updatesExisting(r) ? QStringLiteral("update") : QStringLiteral("add")));
         for (int i = 0; i < fields.size(); ++i) {
             auto *item = new QTableWidgetItem(shown(rows[r][fields[i]]));
             if (t.fields[size_t(fields[i])].type == FieldType::Number)
@@ -316,8 +316,12 @@ void ImportForm::cmdImport_Click()
         msgBox(this, QStringLiteral("Nothing was imported.\n\n%1").arg(e.description()), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    msgBox(this, QStringLiteral("Import done: %1 added, %2 updated, %3 skipped, %4 refused.")
-                     .arg(r.added).arg(r.updated).arg(r.skipped).arg(r.refused),
+    msgBox(this,
+           QStringLiteral("Import done: %1 added, %2 updated, %3 skipped, %4 refused.")
+               .arg(r.added)
+               .arg(r.updated)
+               .arg(r.skipped)
+               .arg(r.refused),
            QMessageBox::Ok, QMessageBox::Information);
     prepare(); // the stored rows are in the database now
 }

@@ -57,9 +57,9 @@ private:
     void cmdImport_Click();
     void mapping_Change(int column, int field);
     void existing_Change();
-    void prepare();     // a new import of the file's bytes into the chosen table
+    void prepare(); // a new import of the file's bytes into the chosen table
     void showMapping();
-    void showCheck();   // preview, refusals and summary
+    void showCheck(); // preview, refusals and summary
 
     std::shared_ptr<Database> m_db;
     QByteArray m_bytes;

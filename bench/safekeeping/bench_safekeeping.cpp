@@ -37,9 +37,9 @@ std::vector<Item> makeItems()
     v.reserve(Items);
     for (int i = 0; i < Items; ++i)
         v.push_back({QByteArray("I") + QByteArray::number(i).rightJustified(7, '0'),
-                     "Item number " + QByteArray::number(i) + ", standard",
-                     "Second line " + QByteArray::number(i % 977), "EA", "Cat" + QByteArray::number(i % 50),
-                     "V" + QByteArray::number(i % 400), 1.25 + (i % 1000) / 8.0, 2.5 + (i % 1000) / 4.0});
+                     "Item number " + QByteArray::number(i) + ", standard", "Second line " + QByteArray::number(i % 977), "EA",
+                     "Cat" + QByteArray::number(i % 50), "V" + QByteArray::number(i % 400), 1.25 + (i % 1000) / 8.0,
+                     2.5 + (i % 1000) / 4.0});
     return v;
 }
 
@@ -47,8 +47,8 @@ QByteArray csvOf(const std::vector<Item> &items)
 {
     QByteArray out = "ITEMCODE,ITEMDESC1,ITEMDESC2,UNITTYPE,UNITCOST,SELLPRICE,CATAGORY,VENDORCODE\r\n";
     for (const Item &it : items)
-        out += it.code + ",\"" + it.desc1 + "\"," + it.desc2 + ',' + it.unit + ',' + QByteArray::number(it.cost, 'g', 17) + ',' +
-               QByteArray::number(it.price, 'g', 17) + ',' + it.category + ',' + it.vendor + "\r\n";
+        out += it.code + ",\"" + it.desc1 + "\"," + it.desc2 + ',' + it.unit + ',' + QByteArray::number(it.cost, 'g', 17) + ','
+               + QByteArray::number(it.price, 'g', 17) + ',' + it.category + ',' + it.vendor + "\r\n";
     return out;
 }
 
@@ -163,8 +163,8 @@ int main(int argc, char *argv[])
                 ours / bare);
 
     QProcess p;
-    p.start(QStringLiteral(QM_BIN_DIR "/makedb"),
-            {QStringLiteral("--orders"), QString::number(Orders), QStringLiteral("--lines"), QStringLiteral("0"), file("big.mdb")});
+    p.start(QStringLiteral(QM_BIN_DIR "/makedb"), {QStringLiteral("--orders"), QString::number(Orders), QStringLiteral("--lines"),
+                                                   QStringLiteral("0"), file("big.mdb")});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         std::fprintf(stderr, "makedb failed: %s\n", p.readAllStandardError().constData());
         return 1;

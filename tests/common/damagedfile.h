@@ -2,8 +2,8 @@
 // A database file damaged the way a misdirected write damages one.
 #include "database.h"
 
-#include <QFile>
 #include "statement.h"
+#include <QFile>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -54,6 +54,5 @@ inline int damageFirstPageOf(const QString &path, const QString &table = QString
         f.write(b);
     return n;
 }
-
 
 } // namespace qmtest

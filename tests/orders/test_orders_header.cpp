@@ -1,9 +1,9 @@
 // The order header form of both order programs: checks, add, cancel, update,
 // refresh, close, delete, moves, totals, the party combos and the lines grid.
+#include "damagedfile.h"
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "gridkeys.h"
-#include "damagedfile.h"
 #include "ordertest.h"
 
 #include <QLineEdit>

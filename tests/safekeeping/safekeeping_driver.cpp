@@ -60,8 +60,7 @@ int main(int argc, char *argv[])
             auto db = qm::Database::open(args[2]);
             std::fputs("open\n", stdout);
             std::fflush(stdout);
-            while (std::fgetc(stdin) != EOF) {
-            }
+            while (std::fgetc(stdin) != EOF) {}
             return 0;
         }
         if (args.value(1) == QLatin1String("restore") && args.size() == 5) {

@@ -2,8 +2,8 @@
 // program writes, restores refused and restores stopped part way, the
 // integrity check, and damage never taken for a deletion.
 #include "backup.h"
-#include "dberror.h"
 #include "damagedfile.h"
+#include "dberror.h"
 #include "fixture.h"
 #include "recordset.h"
 
@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 using namespace qm;
 
@@ -221,9 +221,9 @@ void TestSafekeeping::restoreReplacesAndKeepsTheOldDatabase()
     QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("orders-replaced-2026-03-04-0930-2.mdb"));
     QCOMPARE(bytesOf(kept), old);
     QCOMPARE(companyOf(second), QStringLiteral("New"));
-    QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("orders-replaced-2026-03-04-0930-2.mdb"),
-                                               QStringLiteral("orders-replaced-2026-03-04-0930.mdb"),
-                                               QStringLiteral("orders.mdb")}));
+    QCOMPARE(filesIn(dir.path()),
+             QStringList({QStringLiteral("orders-replaced-2026-03-04-0930-2.mdb"),
+                          QStringLiteral("orders-replaced-2026-03-04-0930.mdb"), QStringLiteral("orders.mdb")}));
 }
 
 void TestSafekeeping::restoreIntoAFolderWithoutDatabase()

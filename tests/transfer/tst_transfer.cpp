@@ -27,7 +27,7 @@ QStringList contents(Database &db, const QString &table)
     const TableDef &t = schema::table(table);
     const TransferTable &tt = *transferTable(table);
     auto q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(schema::quoteIdent(t.name), schema::quoteIdent(tt.key)),
-                          {}, "test");
+                     {}, "test");
     QStringList rows;
     while (q.next()) {
         QStringList row;
@@ -79,7 +79,9 @@ void TestTransfer::parsesRecords_data()
         << QByteArray("a,b\n\"x, y\",\"say \"\"hi\"\"\"\n") << "," << QStringList{"1:a|b", "2:x, y|say \"hi\""};
     QTest::newRow("line break inside quotes counts lines")
         << QByteArray("a,b\n\"two\nlines\",1\nz,2\n") << "," << QStringList{"1:a|b", "2:two\nlines|1", "4:z|2"};
-    QTest::newRow("byte-order mark and semicolons") << QByteArray("\xEF\xBB\xBF" "a;b\n1,5;2\n") << ";" << QStringList{"1:a|b", "2:1,5|2"};
+    QTest::newRow("byte-order mark and semicolons") << QByteArray("\xEF\xBB\xBF"
+                                                                  "a;b\n1,5;2\n")
+                                                    << ";" << QStringList{"1:a|b", "2:1,5|2"};
     QTest::newRow("tabs") << QByteArray("a\tb\tc\n1\t\t3\n") << "\t" << QStringList{"1:a|b|c", "2:1||3"};
     QTest::newRow("blank lines passed over") << QByteArray("a,b\n\n1,2\n\r\n") << "," << QStringList{"1:a|b", "3:1|2"};
     QTest::newRow("separator in quotes not counted") << QByteArray("\"a;b;c\",d\n") << "," << QStringList{"1:a;b;c|d"};
@@ -98,8 +100,8 @@ void TestTransfer::parsesRecords()
     QCOMPARE(QString(sep), separator);
     QStringList got;
     for (const csv::Record &r : parsed)
-        got << (r.error.isEmpty() ? QString() : QStringLiteral("!")) + QString::number(r.line) + QLatin1Char(':') +
-                   r.fields.join(QLatin1Char('|'));
+        got << (r.error.isEmpty() ? QString() : QStringLiteral("!")) + QString::number(r.line) + QLatin1Char(':')
+                   + r.fields.join(QLatin1Char('|'));
     QCOMPARE(got, records);
 }
 
@@ -109,8 +111,8 @@ void TestTransfer::refusesBadRows_data()
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<QStringList>("stored");
     const QString wide = QString(41, QLatin1Char('w'));
-    QTest::newRow("good rows, empty number is Null")
-        << "A1,Widget,2.5\nA2,,\n" << QStringList{} << QStringList{"A1|Widget|2.5", "A2|-|-"};
+    QTest::newRow("good rows, empty number is Null") << "A1,Widget,2.5\nA2,,\n"
+                                                     << QStringList{} << QStringList{"A1|Widget|2.5", "A2|-|-"};
     QTest::newRow("code too long")
         << "ABCDEFGHIJK,Widget,1\nA1,ok,1\n"
         << QStringList{"2: The text given for ITEMCODE is too long; the field holds at most 10 characters."}
@@ -119,12 +121,11 @@ void TestTransfer::refusesBadRows_data()
         << QStringLiteral("A1,%1,1\nA2,%2,1\n").arg(wide, QString(40, QChar(0x00E9)))
         << QStringList{"2: The text given for ITEMDESC1 is too long; the field holds at most 40 characters."}
         << QStringList{QStringLiteral("A2|%1|1").arg(QString(40, QChar(0x00E9)))};
-    QTest::newRow("not a number")
-        << "A1,x,abc\nA2,x,\"1,5\"\nA3,x,1e400\nA4,x, 7 \n"
-        << QStringList{"2: The value given for UNITCOST is not a number; the field takes numbers only.",
-                       "3: The value given for UNITCOST is not a number; the field takes numbers only.",
-                       "4: The value given for UNITCOST is not a number; the field takes numbers only."}
-        << QStringList{"A4|x|7"};
+    QTest::newRow("not a number") << "A1,x,abc\nA2,x,\"1,5\"\nA3,x,1e400\nA4,x, 7 \n"
+                                  << QStringList{"2: The value given for UNITCOST is not a number; the field takes numbers only.",
+                                                 "3: The value given for UNITCOST is not a number; the field takes numbers only.",
+                                                 "4: The value given for UNITCOST is not a number; the field takes numbers only."}
+                                  << QStringList{"A4|x|7"};
     QTest::newRow("numbers in the forms a file may hold")
         << "A1,x,+1.5e2\nA2,x,1.2.3\nA3,x,-.5\nA4,x,1e\nA5,x,nan\n"
         << QStringList{"3: The value given for UNITCOST is not a number; the field takes numbers only.",
@@ -141,9 +142,8 @@ void TestTransfer::refusesBadRows_data()
         << "OLD1,new,1\nN1,x,1\n"
         << QStringList{"2: The item code OLD1 is in the database already; the row is skipped."}
         << QStringList{"N1|x|1", "OLD1|old|9"};
-    QTest::newRow("too many fields")
-        << "A1,x,1,extra\n"
-        << QStringList{"2: The line has 4 fields; the header line names only 3."} << QStringList{};
+    QTest::newRow("too many fields") << "A1,x,1,extra\n"
+                                     << QStringList{"2: The line has 4 fields; the header line names only 3."} << QStringList{};
     QTest::newRow("broken quoting")
         << "A1,\"x,1\nA2,y,2\n"
         << QStringList{"2: The line cannot be read: a quoted field is not closed before the end of the file."} << QStringList{};
@@ -162,8 +162,9 @@ void TestTransfer::refusesBadRows()
     QStringList got;
     auto q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST FROM INVENT ORDER BY ITEMCODE"), {}, "test");
     while (q.next())
-        got << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(), q.isNull(1) ? QStringLiteral("-") : q.value(1).toString(),
-                                              q.isNull(2) ? QStringLiteral("-") : q.value(2).toString());
+        got << QStringLiteral("%1|%2|%3")
+                   .arg(q.value(0).toString(), q.isNull(1) ? QStringLiteral("-") : q.value(1).toString(),
+                        q.isNull(2) ? QStringLiteral("-") : q.value(2).toString());
     if (!stored.contains(QStringLiteral("OLD1|old|9")))
         stored << QStringLiteral("OLD1|old|9");
     stored.sort();
@@ -195,22 +196,24 @@ void TestTransfer::existingCodesSkippedOrUpdated()
     QStringList got;
     auto q = fx.db->exec(QStringLiteral("SELECT ITEMCODE, ITEMDESC1, UNITCOST, SELLPRICE FROM INVENT ORDER BY ITEMCODE"), {}, "t");
     while (q.next())
-        got << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                 q.isNull(3) ? QStringLiteral("-") : q.value(3).toString());
+        got << QStringLiteral("%1|%2|%3|%4")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        q.isNull(3) ? QStringLiteral("-") : q.value(3).toString());
     QCOMPARE(got, stored);
 }
 
 void TestTransfer::byteOrderMarkSemicolonsAndChangedMapping()
 {
     qmtest::Fixture fx;
-    const QByteArray file = "\xEF\xBB\xBF" "Vendor Code;Vendor Name;Town;Phone\r\n"
+    const QByteArray file = "\xEF\xBB\xBF"
+                            "Vendor Code;Vendor Name;Town;Phone\r\n"
                             "V1;\"Smith; Sons\";Springfield;555-1000\r\n"
                             "V2;O'Neil Supply;Shelbyville;\r\n";
     CsvImport imp(fx.db, *transferTable(QStringLiteral("VENDOR")), file);
     QCOMPARE(imp.separator(), QLatin1Char(';'));
     const TableDef &t = imp.table();
-    QCOMPARE(imp.mapping(), (QVector<int>{t.fieldIndex(QStringLiteral("VENDORCODE")), t.fieldIndex(QStringLiteral("VENDORNAME")), -1,
-                                          t.fieldIndex(QStringLiteral("PHONE"))}));
+    QCOMPARE(imp.mapping(), (QVector<int>{t.fieldIndex(QStringLiteral("VENDORCODE")), t.fieldIndex(QStringLiteral("VENDORNAME")),
+                                          -1, t.fieldIndex(QStringLiteral("PHONE"))}));
     // "Town" is the city: the user says so.
     imp.setMapping(2, t.fieldIndex(QStringLiteral("CITY")));
     // Giving the phone column's field to another column leaves the phone out.
@@ -253,16 +256,19 @@ void TestTransfer::exportImportsBackUnchanged_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("inserts");
-    QTest::newRow("items") << "INVENT"
-                           << QStringList{"INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITCOST, MARKUP, SELLPRICE, INVENTQTY) "
-                                          "VALUES ('W-1', 'Widget, \"large\"', 'two\nlines', 0.1, 0.333333333333333314829616256247, -12.5, 1e-7)",
-                                          "INSERT INTO INVENT (ITEMCODE, ITEMDESC1, CATAGORY) VALUES ('Z9', ' spaced ', 'Tools')",
-                                          "INSERT INTO INVENT (ITEMCODE, UNITCOST) VALUES ('A1', 123456789012.25)"};
+    QTest::newRow("items")
+        << "INVENT"
+        << QStringList{"INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITCOST, MARKUP, SELLPRICE, INVENTQTY) "
+                       "VALUES ('W-1', 'Widget, \"large\"', 'two\nlines', 0.1, 0.333333333333333314829616256247, -12.5, 1e-7)",
+                       "INSERT INTO INVENT (ITEMCODE, ITEMDESC1, CATAGORY) VALUES ('Z9', ' spaced ', 'Tools')",
+                       "INSERT INTO INVENT (ITEMCODE, UNITCOST) VALUES ('A1', 123456789012.25)"};
     QTest::newRow("customers") << "CUSTOMER"
-                               << QStringList{"INSERT INTO CUSTOMER (CUSTOMERCODE, CUSTOMERNAME, ADDRESS, ST) VALUES ('C1', 'Müller; Söhne', '1 Main St.', 'NY')",
+                               << QStringList{"INSERT INTO CUSTOMER (CUSTOMERCODE, CUSTOMERNAME, ADDRESS, ST) VALUES ('C1', "
+                                              "'Müller; Söhne', '1 Main St.', 'NY')",
                                               "INSERT INTO CUSTOMER (CUSTOMERCODE, CUSTOMERNAME) VALUES ('C2', 'O''Neil')"};
-    QTest::newRow("vendors") << "VENDOR"
-                             << QStringList{"INSERT INTO VENDOR (VENDORCODE, VENDORNAME, PHONE, FAX) VALUES ('V1', 'Acme\tTools', '555', '')"};
+    QTest::newRow("vendors")
+        << "VENDOR"
+        << QStringList{"INSERT INTO VENDOR (VENDORCODE, VENDORNAME, PHONE, FAX) VALUES ('V1', 'Acme\tTools', '555', '')"};
     QTest::newRow("categories") << "Catagory"
                                 << QStringList{"INSERT INTO Catagory (CatagoryDesc) VALUES ('Tools')",
                                                "INSERT INTO Catagory (CatagoryDesc) VALUES ('\"Q\" Parts')"};

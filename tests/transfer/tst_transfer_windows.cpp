@@ -71,7 +71,8 @@ private Q_SLOTS:
         fx.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, ITEMDESC1) VALUES ('N103', 'stored')"));
         qmtest::InDir cwd(fx.dir.path());
         const QString file = writeFile(fx.dir.path(), QStringLiteral("items.csv"),
-                                       "\xEF\xBB\xBF" "Item Code;Item Desc 1;Unit Cost;Colour\r\n"
+                                       "\xEF\xBB\xBF"
+                                       "Item Code;Item Desc 1;Unit Cost;Colour\r\n"
                                        "N100;\"Hammer; claw\";4.5;red\r\n"
                                        "N101;Wrench;abc;blue\r\n"
                                        "N103;Pliers;2.25;\r\n");
@@ -100,9 +101,10 @@ private Q_SLOTS:
         frm.cmdImport->click();
         QCOMPARE(m_messages.first().text,
                  QStringLiteral("Import 2 rows into Items? The 1 rows in the list below will not be imported."));
-        const QString stored = fx.scalar(QStringLiteral("SELECT group_concat(ITEMCODE || '/' || ITEMDESC1 || '/' || "
-                                                        "ifnull(UNITTYPE, '-'), ' ') FROM (SELECT * FROM INVENT ORDER BY ITEMCODE)"))
-                                   .toString();
+        const QString stored =
+            fx.scalar(QStringLiteral("SELECT group_concat(ITEMCODE || '/' || ITEMDESC1 || '/' || "
+                                     "ifnull(UNITTYPE, '-'), ' ') FROM (SELECT * FROM INVENT ORDER BY ITEMCODE)"))
+                .toString();
         if (!confirm) {
             QCOMPARE(m_messages.size(), 1);
             QCOMPARE(stored, QStringLiteral("N103/stored/-"));
@@ -128,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(proposed, QDir(fx.dir.path()).filePath(QStringLiteral("customers.csv")));
         QFile f(proposed);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF" "CUSTOMERCODE,CUSTOMERNAME,ADDRESS,CITY,ST,ZIPCODE,PHONE,FAX,CONTACT\r\n"
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "CUSTOMERCODE,CUSTOMERNAME,ADDRESS,CITY,ST,ZIPCODE,PHONE,FAX,CONTACT\r\n"
                                          "C1,\"Smith, Jones\",,,,,,,\r\n"));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, QStringLiteral("The customers were exported to \"%1\".").arg(proposed));
