@@ -11,11 +11,16 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qm::backend {
 
 enum class ColumnKind { Null, Integer, Real, Text, Blob };
+
+// Told how far a copy has come; returns false to stop it.
+using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // A prepared statement. Places of bound values count from 1, columns from 0.
 class Cursor {
@@ -71,6 +76,13 @@ public:
     virtual void setBusyTimeout(int ms) = 0;
     // Writes a compacted copy of the database into the new file dst.
     virtual void compactInto(const QString &dst, const char *where) = 0;
+    // Copies the database as it stands at one moment into the existing empty
+    // file dst, in steps, while other programs go on writing. A stop by
+    // `progress` throws ErrInterrupted; a failure to write names `shownDst`.
+    virtual void copyInto(const QString &dst, const QString &shownDst, const CopyProgress &progress, const char *where) = 0;
+    // While *stop is true, running statements end with ErrInterrupted
+    // (nullptr: never).
+    virtual void setStopFlag(const std::atomic_bool *stop) = 0;
 };
 
 // The suite's engine: SQLite, the file orders.mdb.
@@ -85,6 +97,18 @@ void create(const QString &path, const QStringList &statements);
 // Whether the file at path is a whole database (the engine's own check),
 // opened so that nothing is written beside it. Throws DbError when not.
 void checkWhole(const QString &path, const char *where);
+// The engine's check of the file at path, opened so that nothing is written
+// beside it: `full` also compares every index with its table. Returns the
+// check's first line ("ok" when whole) and the field names of each of the
+// given tables (none for a table it lacks).
+QString checkFile(const QString &path, bool full, const QStringList &tables, QList<QStringList> *fields, const char *where);
+// Copies the database in the file src (opened read-only) as it stands into
+// the existing empty file dst; a failure to write names `shownDst`.
+void copyFile(const QString &src, const QString &dst, const QString &shownDst, const char *where);
+// With nobody else using the file: brings what its journal holds into the
+// file itself, so the file alone is the whole database. Never throws; a file
+// it cannot open stays as it is.
+void takeInJournal(const QString &path) noexcept;
 } // namespace sqlite
 
 } // namespace qm::backend

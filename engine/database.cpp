@@ -53,6 +53,13 @@ Database::~Database()
 
 void Database::setBusyTimeout(int ms) { d->connection->setBusyTimeout(ms); }
 
+void Database::copyInto(const QString &dst, const QString &shownDst, const backend::CopyProgress &progress) const
+{
+    d->connection->copyInto(dst, shownDst, progress, "backup");
+}
+
+void Database::setStopFlag(const std::atomic_bool *stop) { d->connection->setStopFlag(stop); }
+
 qint64 Database::lastInsertId() const { return d->connection->lastInsertId(); }
 
 qint64 Database::changes() const { return d->connection->changes(); }

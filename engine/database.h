@@ -76,6 +76,13 @@ public:
 
     bool inTransaction() const { return m_txDepth > 0; }
 
+    // Copies the database as it stands at one moment into the existing empty
+    // file dst while others go on writing (a backup); `shownDst` names the
+    // copy in messages. Throws DbError; ErrInterrupted when `progress` stops it.
+    void copyInto(const QString &dst, const QString &shownDst, const backend::CopyProgress &progress = {}) const;
+    // While *stop is true, statements end with ErrInterrupted (nullptr: never).
+    void setStopFlag(const std::atomic_bool *stop);
+
     // Scope guard: the outermost level begins, commits on commit(), and rolls
     // back when left without commit (an exception, an early return). An inner
     // level left without commit dooms the whole transaction: the outer

@@ -26,6 +26,7 @@ enum ErrorNumber {
     ErrFileExists = 3204,         // a new database would overwrite a file
     ErrClosed = 3420,             // the record set was closed
     ErrInnerFailed = 3034,        // an inner step of a transaction failed; rolled back
+    ErrInterrupted = 3059,        // the work was stopped before it ended
     ErrEngine = 3000              // anything else the engine reports
 };
 

@@ -1,4 +1,5 @@
 #include "recordset.h"
+#include "backup.h"
 #include "formats.h"
 
 #include <QHash>
@@ -350,6 +351,7 @@ void Recordset::positionAt(int pos, int action, bool notify, Direction dir)
     }
     syncPosition();
     m_pos = pos;
+    bool probed = false;
     for (;;) {
         const int n = int(m_keys->ids.size());
         m_pos = std::clamp(m_pos, -1, n);
@@ -365,6 +367,12 @@ void Recordset::positionAt(int pos, int action, bool notify, Direction dir)
         if (!m_current.isEmpty()) {
             m_keys->cache.insert(m_currentId, m_current);
             break;
+        }
+        // Damage is not a deletion. One look per move: a run of rows that
+        // another program deleted costs no more than the first of them.
+        if (!probed && m_table) {
+            probed = true;
+            checkMissingRow(*m_db, *m_table, m_currentId);
         }
         m_keys->removeAt(m_pos);
         if (dir == Direction::Exact) {
@@ -757,6 +765,8 @@ void Recordset::storeRecord()
         m_buffer.clear();
         const QVector<QVariant> now = fetchRow(m_currentId);
         if (now.isEmpty()) {
+            if (m_table)
+                checkMissingRow(*m_db, *m_table, m_currentId); // damage is not a deletion
             syncPosition();
             const int p = m_keys->indexNear(m_currentId, m_pos);
             if (p >= 0)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QThread>
+
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -73,6 +75,8 @@ DbError describeCode(int code, const QString &engine, const QString &path, const
         return DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged or is not an order database.").arg(path), where);
     case SQLITE_NOMEM:
         return DbError(ErrEngine, QStringLiteral("There is not enough memory for the database's work."), where);
+    case SQLITE_INTERRUPT:
+        return DbError(ErrInterrupted, QStringLiteral("The work was stopped before it ended."), where);
     case SQLITE_MISMATCH:
         return DbError(ErrConversion, QStringLiteral("A value is of the wrong kind for its field."), where);
     case SQLITE_CONSTRAINT: {
@@ -146,6 +150,102 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     sqlite3_result_int(ctx, pattern::matchesUtf8(QByteArrayView(p, pn), QByteArrayView(s, sn)) ? 1 : 0);
 }
+
+// The failure of writing a copy, in the user's words about the copy's place.
+DbError writeFailure(int rc, const QString &target, const char *where)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return DbError(ErrDiskFull,
+                       QStringLiteral("There is not enough room on the disk for '%1'; the copy was not made.").arg(target),
+                       QString::fromLatin1(where));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DbError(ErrReadOnly, QStringLiteral("'%1' cannot be written there; the copy was not made.").arg(target),
+                       QString::fromLatin1(where));
+    default:
+        return DbError(ErrIo,
+                       QStringLiteral("'%1' could not be written (%2); the copy was not made.")
+                           .arg(target, QString::fromUtf8(sqlite3_errstr(rc))),
+                       QString::fromLatin1(where));
+    }
+}
+
+bool damagedRead(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+constexpr int PagesPerStep = 256;
+
+// Copies every page of `src` into the existing empty file `destPath` by the
+// engine's online backup, in steps. Held in one read transaction of `src`,
+// the steps together copy one moment of it whatever others write.
+void copyPages(sqlite3 *src, const QString &srcPath, const QString &destPath, const QString &shownTarget,
+               const CopyProgress &progress, const char *where)
+{
+    const bool ownRead = sqlite3_get_autocommit(src) != 0;
+    if (ownRead && sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_errcode(src);
+        const DbError e = failure(src, rc, srcPath, where);
+        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw e;
+    }
+    struct EndRead {
+        sqlite3 *h;
+        bool own;
+        ~EndRead()
+        {
+            if (own)
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    } endRead{src, ownRead};
+
+    sqlite3 *dest = nullptr;
+    const QByteArray name = QFile::encodeName(destPath);
+    int rc = sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    struct CloseDest {
+        sqlite3 *h;
+        ~CloseDest() { sqlite3_close_v2(h); }
+    } closeDest{dest};
+    if (rc != SQLITE_OK)
+        throw writeFailure(rc, shownTarget, where);
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", src, "main");
+    if (!b)
+        throw writeFailure(sqlite3_errcode(dest), shownTarget, where);
+    bool stopped = false;
+    int waits = 0;
+    for (;;) {
+        rc = sqlite3_backup_step(b, PagesPerStep);
+        // Only a lock on the new copy can hold a step up; give it five seconds.
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 250) {
+            QThread::msleep(20);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+        const int total = sqlite3_backup_pagecount(b);
+        if (progress && !progress(total - sqlite3_backup_remaining(b), total)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (rc == SQLITE_DONE && progress) {
+        const int total = sqlite3_backup_pagecount(b);
+        progress(total, total);
+    }
+    const int finishRc = sqlite3_backup_finish(b);
+    if (stopped)
+        throw DbError(ErrInterrupted, QStringLiteral("The copy was stopped; nothing was made."), QString::fromLatin1(where));
+    if (rc != SQLITE_DONE) {
+        if (damagedRead(rc) || damagedRead(sqlite3_errcode(src)))
+            throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged; it could not be read whole.").arg(srcPath),
+                          QString::fromLatin1(where));
+        throw writeFailure(rc != SQLITE_OK ? rc : finishRc, shownTarget, where);
+    }
+    if (finishRc != SQLITE_OK)
+        throw writeFailure(finishRc, shownTarget, where);
+}
+
+int stopWhenAsked(void *flag) { return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0; }
 
 class SqliteCursor final : public Cursor {
 public:
@@ -271,6 +371,19 @@ public:
         sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
 
+    void copyInto(const QString &dst, const QString &shownDst, const CopyProgress &progress, const char *where) override
+    {
+        copyPages(m_db, m_path, dst, shownDst, progress, where);
+    }
+
+    void setStopFlag(const std::atomic_bool *stop) override
+    {
+        if (stop)
+            sqlite3_progress_handler(m_db, 2000, stopWhenAsked, const_cast<std::atomic_bool *>(stop));
+        else
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+
     void settle() override
     {
         bool wal = false;
@@ -359,6 +472,79 @@ void checkWhole(const QString &path, const char *where)
                       QStringLiteral("The compacted copy '%1' failed the engine's check (%2).")
                           .arg(path, result.isEmpty() ? engineText : result),
                       QString::fromLatin1(where));
+}
+
+QString checkFile(const QString &path, bool full, const QStringList &tables, QList<QStringList> *fields, const char *where)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    struct Close {
+        sqlite3 *h;
+        ~Close() { sqlite3_close_v2(h); }
+    } close{db};
+    if (rc != SQLITE_OK)
+        throw DbError(ErrIo,
+                      QStringLiteral("The file '%1' could not be opened (%2).").arg(path, QString::fromUtf8(sqlite3_errstr(rc))),
+                      QString::fromLatin1(where));
+    QString line;
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(db, full ? "PRAGMA integrity_check" : "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    if (line.isEmpty())
+        line = QString::fromUtf8(sqlite3_errmsg(db));
+    if (fields) {
+        fields->clear();
+        for (const QString &t : tables) {
+            QStringList names;
+            if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &st, nullptr) == SQLITE_OK) {
+                const QByteArray n = t.toUtf8();
+                sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            }
+            sqlite3_finalize(st);
+            fields->append(names);
+        }
+    }
+    return line;
+}
+
+void copyFile(const QString &src, const QString &dst, const QString &shownDst, const char *where)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(src).absoluteFilePath()).toEncoded() + "?mode=ro";
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    struct Close {
+        sqlite3 *h;
+        ~Close() { sqlite3_close_v2(h); }
+    } close{db};
+    if (rc != SQLITE_OK)
+        throw DbError(ErrNotADatabase,
+                      QStringLiteral("'%1' could not be read as a database (%2).").arg(src, QString::fromUtf8(sqlite3_errstr(rc))),
+                      QString::fromLatin1(where));
+    try {
+        copyPages(db, src, dst, shownDst, {}, where);
+    } catch (const DbError &e) {
+        if (e.number() == ErrDiskFull || e.number() == ErrReadOnly || e.number() == ErrIo)
+            throw;
+        throw DbError(ErrNotADatabase, QStringLiteral("'%1' is damaged or is not a database of the order suite.").arg(src),
+                      QString::fromLatin1(where));
+    }
+}
+
+void takeInJournal(const QString &path) noexcept
+{
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
 }
 
 } // namespace qm::backend::sqlite

@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "backup.h"
 #include "busycursor.h"
 #include "compaction.h"
 #include "database.h"
@@ -12,6 +13,7 @@
 #include "twips.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -41,7 +45,15 @@ constexpr struct {
 const QString HelpViewer = QStringLiteral("helpview");
 const QString HelpFile = QStringLiteral("orders.hlp");
 
+QString inWorkingDirectory(const QString &fileName) { return QDir(QDir::currentPath()).filePath(fileName); }
+
+FrmMain::FileChooser g_fileChooser;
+
+const QString DatabaseFilter = QStringLiteral("Order databases (*.mdb);;All files (*)");
+
 } // namespace
+
+void FrmMain::setFileChooser(FileChooser chooser) { g_fileChooser = std::move(chooser); }
 
 FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
 {
@@ -85,7 +97,12 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     qm::placeTwips(this, 2745, 1065, 7035, 4530);
     const int clientHeight = qm::twips(4080 + 360 + 60);
     resize(width(), qMax(height(), menuBar()->sizeHint().height() + clientHeight));
+
+    // Once the window is up, so the menu starts as fast as ever.
+    QTimer::singleShot(0, this, &FrmMain::startDatabaseCheck);
 }
+
+FrmMain::~FrmMain() { stopDatabaseCheck(); }
 
 QString FrmMain::restingText() { return QStringLiteral("Quillmark Main Menu"); }
 
@@ -97,6 +114,8 @@ void FrmMain::buildMenus()
         {"mnuVendors", "&Vendors", "Loading Vendors...", "supplierdesk"},
         {"mnuCategory", "C&ategory", "Loading Category Master...", "groupdesk"},
         {"mnuInventory", "&Inventory", "Loading Inventory Items...", "stockdesk"},
+        {"mnuImport", "I&mport...", "Loading Import Program...", "importdesk"},
+        {"mnuExport", "Ex&port...", "Loading Export Program...", "exportdesk"},
     };
     static constexpr ProgramEntry OrderEntry[] = {
         {"mnuPurchaseOrders", "&Purchase Orders", "Loading Purchase Orders...", "buydesk"},
@@ -128,6 +147,8 @@ void FrmMain::buildMenus()
 
     for (const ProgramEntry &e : FileMaintenance)
         addProgramEntry(menus[0], e);
+    connect(addEntry(menus[0], "mnuBackup", "&Back Up Database..."), &QAction::triggered, this, &FrmMain::mnuBackup_Click);
+    connect(addEntry(menus[0], "mnuRestore", "&Restore Database..."), &QAction::triggered, this, &FrmMain::mnuRestore_Click);
     QAction *exit = addEntry(menus[0], "mnuExit", "E&xit");
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
@@ -195,6 +216,7 @@ void FrmMain::mnuCompact_Click()
 {
     showStatus(QStringLiteral("Compacting Orders Database..."));
     qm::cursor::busy();
+    stopDatabaseCheck(); // the compaction needs the file to itself
     bool compacted = true;
     try {
         qm::compactOrders(QDir::currentPath());
@@ -228,14 +250,18 @@ void FrmMain::showFolder()
 
 void FrmMain::offerDatabase()
 {
+    bool pickedFolder = false;
     for (;;) {
         const QString folder = QDir::currentPath();
         // A working folder that is gone (removed, unmounted) has no path; the
         // database is never made anywhere else instead.
         const bool folderThere = !folder.isEmpty() && QFileInfo(folder).isDir();
         const QString path = folderThere ? qm::Database::pathIn(folder) : QString();
-        if (folderThere && QFileInfo::exists(path))
+        if (folderThere && QFileInfo::exists(path)) {
+            if (pickedFolder)
+                startDatabaseCheck(); // the database of the folder now worked in
             return;
+        }
         showFolder();
         FrmFirstStart offer(folder, this);
         offer.exec();
@@ -265,6 +291,7 @@ void FrmMain::offerDatabase()
         case FrmFirstStart::PickFolder: {
             const QString picked = QFileDialog::getExistingDirectory(
                 this, QStringLiteral("Pick the folder that holds orders.mdb"), folder);
+            pickedFolder = pickedFolder || !picked.isEmpty();
             // No folder picked: the offer is made again.
             if (!picked.isEmpty() && !QDir::setCurrent(picked))
                 qm::msgBox(this, QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(picked)),
@@ -274,4 +301,130 @@ void FrmMain::offerDatabase()
         }
         }
     }
+}
+
+void FrmMain::startDatabaseCheck()
+{
+    if (m_checkThread)
+        return;
+    const QString path = qm::Database::defaultPath();
+    if (!QFileInfo::exists(path))
+        return; // the programs themselves tell the user of a missing file
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopCheck = stop;
+    m_checkThread = QThread::create([this, path, stop] {
+        const qm::IntegrityResult r = qm::checkDatabaseFile(path, stop.get());
+        if (!stop->load())
+            QMetaObject::invokeMethod(
+                this, [this, r] { databaseCheckDone(int(r.outcome), r.detail); }, Qt::QueuedConnection);
+    });
+    m_checkThread->setObjectName(QStringLiteral("database check"));
+    m_checkThread->start(QThread::LowestPriority);
+}
+
+void FrmMain::stopDatabaseCheck()
+{
+    if (!m_checkThread)
+        return;
+    m_stopCheck->store(true);
+    m_checkThread->wait();
+    delete m_checkThread;
+    m_checkThread = nullptr;
+}
+
+void FrmMain::databaseCheckDone(int outcome, const QString &)
+{
+    if (m_checkThread) {
+        m_checkThread->wait();
+        delete m_checkThread;
+        m_checkThread = nullptr;
+    }
+    Q_EMIT databaseChecked(outcome);
+    if (outcome != qm::IntegrityResult::Damaged)
+        return;
+    const auto answer = qm::msgBox(this,
+                                   QStringLiteral("The database \"orders.mdb\" is damaged. Enter nothing more in any program "
+                                                  "of the suite until it has been restored from a backup.\n\n"
+                                                  "Restore the database from a backup now?"),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        mnuRestore_Click();
+}
+
+QString FrmMain::chooseFile(FileDialog kind, const QString &caption, const QString &proposed)
+{
+    if (g_fileChooser)
+        return g_fileChooser(kind, caption, proposed);
+    if (kind == FileDialog::Save)
+        return QFileDialog::getSaveFileName(this, caption, proposed, DatabaseFilter);
+    return QFileDialog::getOpenFileName(this, caption, proposed, DatabaseFilter);
+}
+
+void FrmMain::mnuBackup_Click()
+{
+    const QString proposed = inWorkingDirectory(qm::backupFileName(QDate::currentDate()));
+    const QString target = chooseFile(FileDialog::Save, QStringLiteral("Back Up Database"), proposed);
+    if (target.isEmpty())
+        return;
+    const QString status = QStringLiteral("Backing Up Orders Database...");
+    showStatus(status);
+    qm::cursor::busy();
+    QString failure;
+    try {
+        qm::backupDatabase(qm::Database::defaultPath(), target, [this, &status](qint64 done, qint64 total) {
+            if (total > 0)
+                showStatus(QStringLiteral("%1 %2%").arg(status).arg(done * 100 / total));
+            return true;
+        });
+    } catch (const qm::DbError &e) {
+        failure = e.description();
+    }
+    qm::cursor::normal();
+    showStatus(restingText());
+    if (failure.isEmpty())
+        qm::msgBox(this, QStringLiteral("The database was backed up to \"%1\" and the copy checked.").arg(target),
+                   QMessageBox::Ok, QMessageBox::Information);
+    else
+        qm::msgBox(this, QStringLiteral("The database was not backed up.\n\n%1").arg(failure), QMessageBox::Ok,
+                   QMessageBox::Warning);
+}
+
+void FrmMain::mnuRestore_Click()
+{
+    const QString chosen = chooseFile(FileDialog::Open, QStringLiteral("Restore Database"), QDir::currentPath());
+    if (chosen.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto answer = qm::msgBox(this,
+                                   QStringLiteral("Replace \"orders.mdb\" with the backup \"%1\"?\n\nThe database as it is "
+                                                  "now is kept as \"%2\".")
+                                       .arg(chosen, qm::replacedFileName(now)),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    stopDatabaseCheck(); // the restore needs the file to itself
+    showStatus(QStringLiteral("Restoring Orders Database..."));
+    qm::cursor::busy();
+    QString failure;
+    QString kept;
+    try {
+        kept = qm::restoreDatabase(QDir::currentPath(), chosen, now);
+    } catch (const qm::DbError &e) {
+        failure = e.number() == qm::ErrLocked
+                      ? QStringLiteral("The database cannot be restored while another program of the suite has it open. "
+                                       "Close the other programs and choose Restore Database again.")
+                      : e.description();
+    }
+    qm::cursor::normal();
+    showStatus(restingText());
+    if (!failure.isEmpty()) {
+        qm::msgBox(this, QStringLiteral("The database was not restored; it is as it was.\n\n%1").arg(failure), QMessageBox::Ok,
+                   QMessageBox::Warning);
+        return;
+    }
+    showFolder();
+    QString done = QStringLiteral("The database was restored from \"%1\".").arg(chosen);
+    if (!kept.isEmpty())
+        done += QStringLiteral(" The database it replaced was kept as \"%1\".").arg(QFileInfo(kept).fileName());
+    qm::msgBox(this, done, QMessageBox::Ok, QMessageBox::Information);
 }

@@ -5,14 +5,20 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QThread;
 
 class FrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit FrmMain(QWidget *parent = nullptr);
+    ~FrmMain() override;
 
     static QString restingText();
 
@@ -20,6 +26,17 @@ public:
     // to make an empty one or the demo company, or to pick another folder.
     // Makes nothing unless the user chooses it.
     void offerDatabase();
+    // Test seam for the file dialogs of Back Up and Restore: given the
+    // dialog's caption and proposed path, returns the chosen path (empty when
+    // the user cancels). Unset, the platform's dialogs are shown.
+    enum class FileDialog { Save, Open };
+    using FileChooser = std::function<QString(FileDialog kind, const QString &caption, const QString &proposed)>;
+    static void setFileChooser(FileChooser chooser);
+
+Q_SIGNALS:
+    // The check of orders.mdb started with the window has ended (an
+    // IntegrityResult::Outcome); not sent when it was stopped.
+    void databaseChecked(int outcome);
 
 private:
     // One menu entry that starts a program of the suite.
@@ -44,8 +61,19 @@ private:
     void mnuExit_Click();
     void mnuCompact_Click();
     void mnuHelpContents_Click();
+    void mnuBackup_Click();
+    void mnuRestore_Click();
+
+    // The integrity check of orders.mdb that runs beside the menu from its
+    // start; stopped before any work that needs the file to itself.
+    void startDatabaseCheck();
+    void stopDatabaseCheck();
+    void databaseCheckDone(int outcome, const QString &detail);
+    QString chooseFile(FileDialog kind, const QString &caption, const QString &proposed);
 
     QLabel *Picture1 = nullptr;
     QLineEdit *TxtMessage = nullptr;
     QLabel *lblFolder = nullptr;
+    QThread *m_checkThread = nullptr;
+    std::shared_ptr<std::atomic_bool> m_stopCheck;
 };

@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         for (const char *p : {"quillmark", "buydesk", "salesdesk", "stockdesk", "clientdesk", "supplierdesk", "groupdesk",
                               "firmdesk", "restock", "purge", "buysheet", "bidsheet", "offersheet", "billsheet", "buyrollup",
-                              "salesrollup", "supplierroll", "clientroll", "invent", "price"})
+                              "salesrollup", "supplierroll", "clientroll", "invent", "price", "importdesk", "exportdesk"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void hasASectionForEveryProgram()

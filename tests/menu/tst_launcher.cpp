@@ -125,6 +125,8 @@ class TestLauncher : public QObject {
         row("mnuVendors", "Vendors", "Loading Vendors...", "supplierdesk");
         row("mnuCategory", "Category", "Loading Category Master...", "groupdesk");
         row("mnuInventory", "Inventory", "Loading Inventory Items...", "stockdesk");
+        row("mnuImport", "Import...", "Loading Import Program...", "importdesk");
+        row("mnuExport", "Export...", "Loading Export Program...", "exportdesk");
         row("mnuPurchaseOrders", "Purchase Orders", "Loading Purchase Orders...", "buydesk");
         row("mnuSalesOrders", "Sales Orders", "Loading Sales Orders...", "salesdesk");
         row("mnuUpdateInventory", "Update Inventory", "Loading Inventory Update Program...", "restock");
@@ -176,7 +178,8 @@ private Q_SLOTS:
         const QList<QPair<QString, QStringList>> expected = {
             {QStringLiteral("File Maintenance"),
              {QStringLiteral("Company"), QStringLiteral("Customers"), QStringLiteral("Vendors"), QStringLiteral("Category"),
-              QStringLiteral("Inventory"), QStringLiteral("Exit")}},
+              QStringLiteral("Inventory"), QStringLiteral("Import..."), QStringLiteral("Export..."),
+              QStringLiteral("Back Up Database..."), QStringLiteral("Restore Database..."), QStringLiteral("Exit")}},
             {QStringLiteral("Order Entry"), {QStringLiteral("Purchase Orders"), QStringLiteral("Sales Orders")}},
             {QStringLiteral("Processing"), {QStringLiteral("Update Inventory")}},
             {QStringLiteral("Report"),
@@ -217,7 +220,7 @@ private Q_SLOTS:
         qmtest::InDir cwd(dir.path());
         for (const char *p : {"firmdesk", "clientdesk", "supplierdesk", "groupdesk", "stockdesk", "buydesk", "salesdesk",
                               "restock", "bidsheet", "buysheet", "offersheet", "billsheet", "price", "invent", "buyrollup",
-                              "salesrollup", "purge", "helpview"})
+                              "salesrollup", "purge", "helpview", "importdesk", "exportdesk"})
             writeStandIn(dir.path(), QString::fromLatin1(p));
         FrmMain frm;
         QAction *a = entry(frm, name);

@@ -1,5 +1,6 @@
 // The order header form of both order programs: checks, add, cancel, update,
 // refresh, close, delete, moves, totals, the party combos and the lines grid.
+#include "damagedfile.h"
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "gridkeys.h"
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void gridDeleteRowAsksNothing();
     void gridCellPassedThroughStoresNothing_data();
     void gridCellPassedThroughStoresNothing();
+    void damagedPageIsReportedAsDamageNotDeletion_data() { sides(); }
+    void damagedPageIsReportedAsDamageNotDeletion();
 };
 
 void TestOrdersHeader::checksInOrder_data()
@@ -665,3 +668,23 @@ void TestOrdersHeader::gridCellPassedThroughStoresNothing()
 
 QTEST_MAIN(TestOrdersHeader)
 #include "test_orders_header.moc"
+
+void TestOrdersHeader::damagedPageIsReportedAsDamageNotDeletion()
+{
+    QFETCH(bool, sales);
+    Opened o(sales);
+    {
+        qm::Database::Transaction tx(*o.fx.db);
+        for (int i = 1; i <= 600; ++i)
+            o.fx.addHeader(QString::number(100000 + i), o.type(), QStringLiteral("Acme Supply"));
+        tx.commit();
+    }
+    o.fx.db.reset();
+    QVERIFY(qmtest::damageFirstPageOf(o.fx.path, o.fx.side.headerTable) > 0);
+    o.open(QStringLiteral("100001")); // an order on the damaged page
+    QVERIFY(!o.msgs.texts.isEmpty());
+    for (const QString &t : std::as_const(o.msgs.texts)) {
+        QVERIFY2(t.contains(QStringLiteral("damaged")), qPrintable(t));
+        QVERIFY2(!t.contains(QStringLiteral("deleted")), qPrintable(t));
+    }
+}
