@@ -26,6 +26,7 @@ struct Database::Private {
     std::unique_ptr<backend::Connection> connection;
     // Finalized before the connection closes.
     mutable QHash<QByteArray, Statement *> statements;
+    QSet<QString> sortIndexes; // known to be in the file
 };
 
 QString Database::pathIn(const QString &dir, const QString &fileName)
@@ -51,7 +52,41 @@ Database::~Database()
         filelock::release(d->lockKey);
 }
 
-void Database::setBusyTimeout(int ms) { d->connection->setBusyTimeout(ms); }
+void Database::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    d->connection->setBusyTimeout(ms);
+}
+
+bool Database::ensureSortIndex(const TableDef &t, const QString &field)
+{
+    const QString name = schema::sortIndexName(t, field);
+    if (name.isEmpty())
+        return false;
+    if (d->sortIndexes.contains(name))
+        return true;
+    bool present = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {name},
+                        "look up index")
+                       .next();
+    // Never inside the user's own transaction, where a rollback would take
+    // the index away again; and only a short wait for another writer, so
+    // that a click on a busy file does not hang.
+    if (!present && m_txDepth == 0 && !d->connection->inTransaction()) {
+        constexpr int ShortWaitMs = 250;
+        const int wait = m_busyTimeoutMs;
+        setBusyTimeout(std::min(wait, ShortWaitMs));
+        try {
+            prepare(schema::sortIndexStatement(t, field), "make index").run();
+            present = true;
+        } catch (const DbError &) {
+            // Read-only, locked, or no room: sorted without the index.
+        }
+        setBusyTimeout(wait);
+    }
+    if (present)
+        d->sortIndexes.insert(name);
+    return present;
+}
 
 void Database::copyInto(const QString &dst, const QString &shownDst, const backend::CopyProgress &progress) const
 {

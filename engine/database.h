@@ -13,6 +13,8 @@
 
 namespace qm {
 
+struct TableDef;
+
 namespace backend {
 class Connection;
 }
@@ -83,6 +85,13 @@ public:
     // While *stop is true, statements end with ErrInterrupted (nullptr: never).
     void setStopFlag(const std::atomic_bool *stop);
 
+    // Makes the index a sorted list of the table reads the field by when the
+    // file has none yet (a file made before the lists sorted by index).
+    // Returns whether the index is there. A file that is read-only or busy
+    // with another program's write keeps none for now, and the list is
+    // sorted without it; the next sort tries again.
+    bool ensureSortIndex(const TableDef &t, const QString &field);
+
     // Scope guard: the outermost level begins, commits on commit(), and rolls
     // back when left without commit (an exception, an early return). An inner
     // level left without commit dooms the whole transaction: the outer
@@ -126,6 +135,7 @@ private:
     QString m_path;
     std::unique_ptr<Private> d;
     int m_txDepth = 0;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_txDoomed = false;
 };
 

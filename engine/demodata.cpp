@@ -1,5 +1,6 @@
 #include "demodata.h"
 #include "database.h"
+#include "schema.h"
 
 #include <QDate>
 #include <QFile>
@@ -276,6 +277,15 @@ void fillSynthetic(Database &db, const Size &size)
     auto prep = [&](const QByteArray &sql) { return db.prepare(QString::fromUtf8(sql), "makedb"); };
     QRandomGenerator rng(42);
     Database::Transaction tx(db);
+    // The lists' sort indexes are made once the rows are in: building an
+    // index from all its rows costs far less than keeping it in order row by
+    // row.
+    QStringList sortIndexes;
+    for (const auto &t : schema::tables())
+        for (const QString &field : t.sorted) {
+            db.prepare(QStringLiteral("DROP INDEX IF EXISTS ") + schema::quoteIdent(schema::sortIndexName(t, field)), "makedb").run();
+            sortIndexes << schema::sortIndexStatement(t, field);
+        }
     {
         Statement inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
                                  "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
@@ -359,6 +369,8 @@ void fillSynthetic(Database &db, const Size &size)
         orders("POHDR", "PODET", size.orders, "PO", "V");
         orders("QTHDR", "QTDET", size.sales, "IV", "C");
     }
+    for (const QString &statement : std::as_const(sortIndexes))
+        db.prepare(statement, "makedb").run();
     tx.commit();
 }
 

@@ -3,9 +3,65 @@
 #include "formats.h"
 
 #include <QHash>
+#include <QSet>
+#include <cstring>
 #include <algorithm>
 
 namespace qm {
+
+namespace {
+// A sort value exactly as the engine holds it, kept to go on from.
+struct SortValue {
+    backend::ColumnKind kind = backend::ColumnKind::Null;
+    QByteArray bytes;
+    double real = 0;
+    qint64 integer = 0;
+    void take(const Statement &st, int column)
+    {
+        kind = st.kind(column);
+        switch (kind) {
+        case backend::ColumnKind::Integer:
+            integer = st.int64(column);
+            break;
+        case backend::ColumnKind::Real:
+            real = st.number(column);
+            break;
+        case backend::ColumnKind::Text: {
+            const QByteArrayView v = st.utf8(column);
+            bytes.resize(v.size()); // keeps its room: no allocation per row
+            std::memcpy(bytes.data(), v.data(), size_t(v.size()));
+            break;
+        }
+        case backend::ColumnKind::Blob:
+            bytes = st.value(column).toByteArray();
+            break;
+        case backend::ColumnKind::Null:
+            break;
+        }
+    }
+    void bind(Statement &st, int place) const
+    {
+        switch (kind) {
+        case backend::ColumnKind::Integer:
+            st.bind(place, integer);
+            break;
+        case backend::ColumnKind::Real:
+            st.bind(place, real);
+            break;
+        case backend::ColumnKind::Text:
+            st.bindUtf8(place, bytes);
+            break;
+        case backend::ColumnKind::Blob:
+            st.bind(place, QVariant(bytes));
+            break;
+        case backend::ColumnKind::Null:
+            st.bindNull(place);
+            break;
+        }
+    }
+    bool isNull() const { return kind == backend::ColumnKind::Null; }
+};
+} // namespace
 
 struct Recordset::Keyset {
     QVector<qint64> ids;
@@ -27,9 +83,36 @@ struct Recordset::Keyset {
     std::shared_ptr<Database> db;
     const TableDef *table = nullptr;
     Condition where;
+    // A set sorted on a field is read in chunks too, in the order of the
+    // field's index: each chunk goes on after the last row read, known by its
+    // value and rowid. Rows without a value come first, as the engine sorts.
+    QString orderColumn; // quoted; empty: table order
+    enum class Phase { First, Empty, Valued } phase = Phase::First;
+    SortValue lastValue;   // of the last row read
+    bool hasValue = false; // in the Valued phase: a row with a value was read
+    // Rows read so far, so that a row whose sort value another cursor moved
+    // ahead of the chunks read comes once only.
+    std::vector<bool> seen;
+    QSet<qint64> seenSparse; // for rowids too large for the bits
+    static constexpr qint64 SeenBitsLimit = qint64(1) << 27;
+    bool markSeen(qint64 id)
+    {
+        if (id > 0 && id < qint64(seen.size())) {
+            if (seen[size_t(id)])
+                return false;
+            seen[size_t(id)] = true;
+            return true;
+        }
+        if (seenSparse.contains(id))
+            return false;
+        seenSparse.insert(id);
+        return true;
+    }
     static constexpr int FirstChunk = 512;
     static constexpr int Chunk = 65536;
     bool loadChunk(int n);
+    bool loadSortedChunk(int n);
+    int loadSortedRange(const QString &range, const QVariantList &rangeValues, int valueAt, int n);
     void ensureComplete()
     {
         while (!complete)
@@ -117,6 +200,8 @@ public:
         for (int i = 0; i < values.size(); ++i)
             m_st.bind(i + 1, values[i]);
     }
+    // For the columns after the key, and values bound exactly.
+    Statement &statement() { return m_st; }
     // The next key; false at the end. An engine error throws.
     bool next(qint64 &key)
     {
@@ -132,10 +217,86 @@ private:
 
 } // namespace
 
+// Reads up to n rows of a sorted set that meet range (with its values; the
+// one at valueAt, counted from 1, is the last sort value read) and the set's
+// own condition, in the index's order. Returns how many rows the engine gave,
+// new to the set or not.
+int Recordset::Keyset::loadSortedRange(const QString &range, const QVariantList &rangeValues, int valueAt, int n)
+{
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE ").arg(orderColumn, schema::quoteIdent(table->name));
+    const QString cond = where.sql(table->name, values);
+    if (!cond.isEmpty())
+        sql += cond + QStringLiteral(" AND ");
+    const int rangeStart = int(values.size());
+    values << rangeValues;
+    if (!range.isEmpty())
+        sql += range + QStringLiteral(" AND ");
+    // The unary plus keeps the engine from reading the table in rowid order
+    // and sorting it, rather than reading the index.
+    sql += QStringLiteral("+rowid <= ? ORDER BY %1, rowid LIMIT ?").arg(orderColumn);
+    values << maxAtOpen << n;
+    KeyQuery q(*db, sql, values, "read record set");
+    if (valueAt > 0)
+        lastValue.bind(q.statement(), rangeStart + valueAt);
+    int got = 0;
+    for (qint64 id; q.next(id); ++got) {
+        if (markSeen(id))
+            ids.append(id);
+        lastLoaded = id;
+        lastValue.take(q.statement(), 1);
+    }
+    return got;
+}
+
+bool Recordset::Keyset::loadSortedChunk(int n)
+{
+    const int before = int(ids.size());
+    const QString &col = orderColumn;
+    int want = n;
+    // A read shorter than asked ends its phase.
+    while (want > 0 && !complete) {
+        int got = 0;
+        switch (phase) {
+        case Phase::First:
+            got = loadSortedRange({}, {}, 0, want);
+            if (got < want)
+                complete = true;
+            phase = lastValue.isNull() ? Phase::Empty : Phase::Valued;
+            hasValue = !lastValue.isNull();
+            break;
+        case Phase::Empty:
+            got = loadSortedRange(col + QStringLiteral(" IS NULL AND rowid > ?"), {lastLoaded}, 0, want);
+            if (got < want)
+                phase = Phase::Valued;
+            break;
+        case Phase::Valued:
+            if (!hasValue) {
+                got = loadSortedRange(col + QStringLiteral(" IS NOT NULL"), {}, 0, want);
+                hasValue = got > 0;
+            } else {
+                got = loadSortedRange(col + QStringLiteral(" = ? AND rowid > ?"), {QVariant(), lastLoaded}, 1, want);
+                if (got < want) {
+                    want -= got;
+                    got = loadSortedRange(col + QStringLiteral(" > ?"), {QVariant()}, 1, want);
+                }
+            }
+            if (got < want)
+                complete = true;
+            break;
+        }
+        want -= got;
+    }
+    changed();
+    return int(ids.size()) > before;
+}
+
 bool Recordset::Keyset::loadChunk(int n)
 {
     if (complete)
         return false;
+    if (!orderColumn.isEmpty())
+        return loadSortedChunk(n);
     QVariantList values;
     QString sql = QStringLiteral("SELECT rowid FROM ") + schema::quoteIdent(table->name) + QStringLiteral(" WHERE ");
     const QString cond = where.sql(table->name, values);
@@ -186,27 +347,40 @@ void Recordset::loadKeyset(Reading reading)
     m_keys->db = m_db;
     m_keys->table = m_table;
     m_keys->where = m_source.where;
-    if (m_source.orderBy.isEmpty() && reading == Reading::InChunks) {
-        // Table order: only the first rows are read now, the rest on demand.
+    const FieldDef *sortField = nullptr;
+    if (!m_source.orderBy.isEmpty()) {
+        sortField = m_table->field(m_source.orderBy);
+        if (!sortField)
+            throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy),
+                          QStringLiteral("open record set"));
+    }
+    if (reading == Reading::InChunks) {
+        // Only the first rows are read now, the rest on demand: in table
+        // order, or in the order of the sort field's index.
         qint64 maxId = 0;
         KeyQuery(*m_db, QStringLiteral("SELECT max(rowid) FROM ") + schema::quoteIdent(m_table->name), {}, "open record set")
             .next(maxId);
-        m_keys->ids.clear();
-        m_keys->ascending = true;
-        m_keys->cache.clear();
-        m_keys->added.clear();
-        m_keys->maxAtOpen = maxId;
-        m_keys->lastLoaded = 0;
-        m_keys->complete = false;
-        m_keys->loadChunk(Keyset::FirstChunk);
+        Keyset &k = *m_keys;
+        k.ids.clear();
+        k.ascending = !sortField;
+        k.cache.clear();
+        k.added.clear();
+        k.maxAtOpen = maxId;
+        k.lastLoaded = 0;
+        k.complete = false;
+        if (sortField) {
+            m_db->ensureSortIndex(*m_table, sortField->name);
+            k.orderColumn = schema::quoteIdent(sortField->name);
+            k.phase = Keyset::Phase::First;
+            k.hasValue = false;
+            k.seen.assign(size_t(std::clamp<qint64>(maxId + 1, 0, Keyset::SeenBitsLimit)), false);
+            k.seenSparse.clear();
+        }
+        k.loadChunk(Keyset::FirstChunk);
         return;
     }
-    if (!m_source.orderBy.isEmpty()) {
-        const FieldDef *f = m_table->field(m_source.orderBy);
-        if (!f)
-            throw DbError(ErrUnknownField, QStringLiteral("Table %1 has no field named '%2'.").arg(m_table->name, m_source.orderBy),
-                          QStringLiteral("open record set"));
-        sql += QStringLiteral(" ORDER BY ") + schema::quoteIdent(f->name) + QStringLiteral(", rowid");
+    if (sortField) {
+        sql += QStringLiteral(" ORDER BY ") + schema::quoteIdent(sortField->name) + QStringLiteral(", rowid");
         ascending = false;
     }
     // Without an order the rowids are read in whatever order is cheapest
@@ -449,10 +623,25 @@ int Recordset::positionOf(Bookmark b) const
 {
     if (b == 0)
         return -1;
-    while (!m_keys->complete && (m_keys->ids.isEmpty() || b > m_keys->ids.last()))
-        m_keys->loadChunk(Keyset::Chunk);
+    auto &k = *m_keys;
+    if (k.ascending) {
+        while (!k.complete && (k.ids.isEmpty() || b > k.ids.last()))
+            k.loadChunk(Keyset::Chunk);
+        syncPosition();
+        return k.indexNear(b, m_pos);
+    }
+    // A sorted set read in chunks: the row may be in one not read yet.
     syncPosition();
-    return m_keys->indexNear(b, m_pos);
+    int p = k.indexNear(b, m_pos);
+    while (p < 0 && !k.complete) {
+        const int from = int(k.ids.size());
+        k.loadChunk(Keyset::Chunk);
+        for (int i = from; i < k.ids.size() && p < 0; ++i)
+            if (k.ids[i] == b)
+                p = i;
+    }
+    syncPosition();
+    return p;
 }
 
 void Recordset::setBookmark(Bookmark b)

@@ -1,6 +1,8 @@
 #include "schema.h"
 #include "dberror.h"
 
+#include <tuple>
+
 namespace qm {
 
 const FieldDef *TableDef::field(const QString &n) const
@@ -78,14 +80,28 @@ std::vector<FieldDef> partyFields(const QString &code, const QString &name)
     };
 }
 
+// Every field of the list but those given.
+QStringList fieldsBut(const std::vector<FieldDef> &fields, const QStringList &except)
+{
+    QStringList out;
+    for (const auto &f : fields)
+        if (!except.contains(f.name, Qt::CaseInsensitive))
+            out << f.name;
+    return out;
+}
+
 std::vector<TableDef> makeTables()
 {
     const QString orderno = QStringLiteral("ORDERNO");
     std::vector<TableDef> t;
-    t.push_back({QStringLiteral("POHDR"), headerFields(QStringLiteral("VENDORCODE"), QStringLiteral("VENDORNAME")), orderno, {}});
-    t.push_back({QStringLiteral("PODET"), lineFields(), {}, {orderno}});
-    t.push_back({QStringLiteral("QTHDR"), headerFields(QStringLiteral("CUSTOMERCODE"), QStringLiteral("CUSTOMERNAME")), orderno, {}});
-    t.push_back({QStringLiteral("QTDET"), lineFields(), {}, {orderno}});
+    // The order lists show every header field but the tax rate.
+    for (const auto &[hdr, det, code, name] :
+         {std::tuple{"POHDR", "PODET", "VENDORCODE", "VENDORNAME"}, std::tuple{"QTHDR", "QTDET", "CUSTOMERCODE", "CUSTOMERNAME"}}) {
+        auto fields = headerFields(QString::fromLatin1(code), QString::fromLatin1(name));
+        const QStringList sorted = fieldsBut(fields, {orderno, QStringLiteral("TAXRATE")});
+        t.push_back({QString::fromLatin1(hdr), std::move(fields), orderno, {}, sorted});
+        t.push_back({QString::fromLatin1(det), lineFields(), {}, {orderno}, {}});
+    }
     t.push_back({QStringLiteral("INVENT"),
                  {
                      {QStringLiteral("ITEMCODE"), F::Text, 10},
@@ -105,9 +121,15 @@ std::vector<TableDef> makeTables()
                      {QStringLiteral("INVENTCOST"), F::Number},
                  },
                  QStringLiteral("ITEMCODE"),
+                 {},
                  {}});
-    t.push_back({QStringLiteral("VENDOR"), partyFields(QStringLiteral("VENDORCODE"), QStringLiteral("VENDORNAME")), QStringLiteral("VENDORCODE"), {}});
-    t.push_back({QStringLiteral("CUSTOMER"), partyFields(QStringLiteral("CUSTOMERCODE"), QStringLiteral("CUSTOMERNAME")), QStringLiteral("CUSTOMERCODE"), {}});
+    t.back().sorted = fieldsBut(t.back().fields, {t.back().uniqueField});
+    for (const QString &party : {QStringLiteral("VENDOR"), QStringLiteral("CUSTOMER")}) {
+        const QString code = party + QStringLiteral("CODE");
+        auto fields = partyFields(code, party + QStringLiteral("NAME"));
+        const QStringList sorted = fieldsBut(fields, {code});
+        t.push_back({party, std::move(fields), code, {}, sorted});
+    }
     t.push_back({QStringLiteral("Company"),
                  {
                      {QStringLiteral("CompanyName"), F::Text, 40},
@@ -120,8 +142,9 @@ std::vector<TableDef> makeTables()
                      {QStringLiteral("SalesTax"), F::Number},
                  },
                  {},
+                 {},
                  {}});
-    t.push_back({QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}});
+    t.push_back({QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}, {QStringLiteral("CatagoryDesc")}});
     return t;
 }
 
@@ -220,10 +243,31 @@ QStringList createStatements()
         for (const auto &ix : t.indexed)
             out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                        .arg(quoteIdent(t.name + QStringLiteral("_") + ix), quoteIdent(t.name), quoteIdent(ix));
+        for (const auto &ix : t.sorted)
+            out << sortIndexStatement(t, ix);
     }
     out << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId);
     out << QStringLiteral("PRAGMA user_version = %1").arg(Version);
     return out;
+}
+
+QString sortIndexName(const TableDef &t, const QString &field)
+{
+    const FieldDef *f = t.field(field);
+    if (!f || !t.sorted.contains(f->name, Qt::CaseInsensitive))
+        return {};
+    return t.name + QStringLiteral("_") + f->name;
+}
+
+QString sortIndexStatement(const TableDef &t, const QString &field)
+{
+    const QString name = sortIndexName(t, field);
+    if (name.isEmpty())
+        return {};
+    // No collation is named: the index takes the field's own, the one its
+    // ORDER BY sorts in, so the engine reads the list straight from it.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(quoteIdent(name), quoteIdent(t.name), quoteIdent(t.field(field)->name));
 }
 
 } // namespace schema

@@ -20,6 +20,10 @@ struct TableDef {
     std::vector<FieldDef> fields;
     QString uniqueField;   // empty when none
     QStringList indexed;   // fields with a plain index
+    // Fields a list of the table can be sorted on: each has an index of its
+    // own in the field's collation, so that a sorted list reads its rows in
+    // index order, a screen at a time (the unique field has one already).
+    QStringList sorted;
 
     const FieldDef *field(const QString &name) const; // case-insensitive
     int fieldIndex(const QString &name) const;         // -1 when unknown
@@ -38,6 +42,12 @@ QString quoteIdent(const QString &name);
 // the name is not one of ours.
 const FieldDef *fieldOfConstraint(const QString &constraint, const TableDef **table = nullptr, bool *isWidth = nullptr);
 QStringList createStatements();
+// The index a sorted list reads the field's rows by: its name and the
+// statement that makes it when missing (an older file has none yet). Empty
+// when the field has no such index of its own: the unique field, or a field
+// no list sorts on.
+QString sortIndexName(const TableDef &t, const QString &field);
+QString sortIndexStatement(const TableDef &t, const QString &field);
 } // namespace schema
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "frmcatlst.h"
 #include "gridkeys.h"
 #include "messagebox.h"
+#include "sortindex.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -191,6 +192,11 @@ void TestCompanyCategory::captionsAndLayout()
     QCOMPARE(f.DBGrid1->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Category Description"));
     QCOMPARE(f.DBGrid1->columnDataField(0), QStringLiteral("CatagoryDesc"));
+    // A click on any column's header reads the list from an index.
+    QStringList sortable;
+    for (int c = 0; c < f.DBGrid1->columnCount(); ++c)
+        sortable << f.DBGrid1->columnDataField(c);
+    QCOMPARE(fieldsWithoutSortIndex(*l.fx.db, QStringLiteral("Catagory"), sortable), QStringList());
     QCOMPARE(f.DBGrid1->view()->columnWidth(0), qm::twips(2445));
     QCOMPARE(f.CmdClose->text(), QStringLiteral("&Close"));
     QCOMPARE(f.DBGrid1->geometry(), qm::twipsRect(1200, 120, 2895, 5055));

@@ -5,7 +5,10 @@
 #include "fixture.h"
 #include "recordset.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <optional>
 
 using namespace qm;
 
@@ -56,6 +59,11 @@ private Q_SLOTS:
     void emptySet();
     void keySetIsFixedRowsAreReadWhenVisited();
     void largeSetReadInChunksStaysFixed();
+    void sortedSetReadInChunksKeepsTheOrder_data();
+    void sortedSetReadInChunksKeepsTheOrder();
+    void sortedSetReadInChunksTakesEachRowOnce();
+    void olderFileGetsTheSortIndexAtTheFirstSort_data();
+    void olderFileGetsTheSortIndexAtTheFirstSort();
     void refusedUpdateTakesCorrectedBoundValues();
     void deleteThenMove_data();
     void deleteThenMove();
@@ -182,6 +190,171 @@ void TestRecordset::largeSetReadInChunksStaysFixed()
     QCOMPARE(clone->absolutePosition(), 1248); // 2100 was gone before this set was opened
     QCOMPARE(fresh->positionOf(clone->bookmark()), 1248);
     QCOMPARE(fresh->recordCount(), 1300); // 1299 of the first set, and the one added since
+}
+
+// 1500 purchase orders whose sortable fields hold runs of equal values,
+// values equal but for letter case, and empty fields.
+void addSortableOrders(qmtest::Fixture &f)
+{
+    const QStringList names{"alpha", "Beta", "ALPHA", "gamma", "Alpha", "beta", "Delta"};
+    Database::Transaction tx(*f.db);
+    for (int i = 1; i <= 1500; ++i) {
+        const QVariant name = i % 5 == 0 ? QVariant() : QVariant(names[(i * 3) % names.size()]);
+        const QVariant total = i % 4 == 0 ? QVariant() : QVariant(double((i * 37) % 100) / 4 - 5);
+        const QString date = QStringLiteral("2024-01-%1").arg(1 + (i * 7) % 28, 2, 10, QLatin1Char('0'));
+        f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, VENDORNAME, ORDERTOTAL, ORDERDATE, SHIPVIA) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"),
+               {QString::number(i), i % 9 == 0 ? QStringLiteral("RQ") : QStringLiteral("PO"), name, total, date,
+                i > 1400 ? QVariant(QStringLiteral("Truck")) : QVariant()});
+    }
+    tx.commit();
+}
+
+QVector<Bookmark> keysInOrder(Recordset &rs)
+{
+    QVector<Bookmark> out;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        out << rs.bookmarkAt(i);
+    return out;
+}
+
+void TestRecordset::sortedSetReadInChunksKeepsTheOrder_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("indexed");
+    const struct {
+        const char *name, *field, *filter;
+    } cases[] = {
+        {"text with case twins and empties", "VENDORNAME", ""},
+        {"numbers with empties", "ORDERTOTAL", ""},
+        {"dates", "ORDERDATE", ""},
+        {"one value in long runs", "ORDERTYPE", ""},
+        {"empty but for the last rows", "SHIPVIA", ""},
+        {"filtered on the sort field", "VENDORNAME", "vendorname like 'a*'"},
+        {"filtered on another field", "ORDERTOTAL", "ordertype = 'PO'"},
+    };
+    // Without its index each chunk costs the engine a sort of the table.
+    const struct {
+        int step;
+        bool indexed;
+    } readings[] = {{3, true}, {600, true}, {40, false}};
+    for (const auto &c : cases)
+        for (const auto &r : readings)
+            QTest::addRow("%s, chunks of %d%s", c.name, r.step, r.indexed ? "" : ", no index")
+                << QString::fromLatin1(c.field) << QString::fromLatin1(c.filter) << r.step << r.indexed;
+}
+
+// A sorted list reads its rows a chunk at a time, from the last row read on:
+// whatever the chunks' borders, with or without the field's index, the rows
+// come in the order the whole sorted read gives.
+void TestRecordset::sortedSetReadInChunksKeepsTheOrder()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, filter);
+    QFETCH(int, step);
+    QFETCH(bool, indexed);
+    static qmtest::Fixture f; // only read here: made once for every case
+    static const bool filled = (addSortableOrders(f), true);
+    Q_UNUSED(filled);
+    // Without the index, and on a file that may not be written so that the
+    // list cannot make it either.
+    const QString index = QStringLiteral("\"POHDR_%1\"").arg(field);
+    f.exec(indexed ? QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON POHDR (%2)").arg(index, field)
+                   : QStringLiteral("DROP INDEX %1").arg(index));
+    f.exec(QStringLiteral("PRAGMA query_only = %1").arg(indexed ? 0 : 1));
+    const auto writable = qScopeGuard([] { f.exec(QStringLiteral("PRAGMA query_only = 0")); });
+    const auto where = filter.isEmpty() ? Condition{} : *Condition::parse(filter);
+    const RecordSource source = RecordSource::filtered(QStringLiteral("POHDR"), where, field);
+    auto whole = Recordset::open(f.db, source);
+    auto inChunks = Recordset::open(f.db, source, Recordset::Reading::InChunks);
+    QVERIFY(!inChunks->isComplete());
+    while (!inChunks->isComplete())
+        inChunks->fetchMore(step);
+    const QVector<Bookmark> expected = keysInOrder(*whole);
+    QVERIFY(expected.size() > 100);
+    QCOMPARE(keysInOrder(*inChunks), expected);
+    // Moves and bookmarks work across chunks not read yet.
+    auto moving = Recordset::open(f.db, source, Recordset::Reading::InChunks);
+    moving->setBookmark(expected.last());
+    QCOMPARE(moving->absolutePosition(), int(expected.size()) - 1);
+    auto walking = Recordset::open(f.db, source, Recordset::Reading::InChunks);
+    int n = 0;
+    for (walking->moveFirst(); !walking->eof(); walking->moveNext())
+        QCOMPARE(walking->bookmark(), expected[n++]);
+    QCOMPARE(n, int(expected.size()));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"), {QStringLiteral("POHDR_") + field}).toInt(),
+             indexed ? 1 : 0);
+}
+
+// Another program changes the sort field of a row already read so that it
+// sorts after the rows read so far: the list still holds it once. Rows added
+// since the set was opened stay out of it.
+void TestRecordset::sortedSetReadInChunksTakesEachRowOnce()
+{
+    qmtest::Fixture f;
+    addSortableOrders(f);
+    const RecordSource source = RecordSource::filtered(QStringLiteral("POHDR"), {}, QStringLiteral("VENDORNAME"));
+    auto rs = Recordset::open(f.db, source, Recordset::Reading::InChunks);
+    QVERIFY(!rs->isComplete());
+    rs->setAbsolutePosition(400);
+    const Bookmark moved = rs->bookmark();
+    auto other = Database::open(f.path);
+    other->exec(QStringLiteral("UPDATE POHDR SET VENDORNAME = 'zz' WHERE rowid = ?"), {moved}, "change");
+    other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, VENDORNAME) VALUES ('new', 'zzz')"), {}, "add");
+    QCOMPARE(rs->recordCount(), 1500);
+    const QVector<Bookmark> keys = keysInOrder(*rs);
+    QCOMPARE(keys.indexOf(moved), 400);
+    QCOMPARE(keys.lastIndexOf(moved), 400);
+    rs->moveLast();
+    QCOMPARE(rs->value(QStringLiteral("ORDERNO")).toString(), QStringLiteral("1499")); // the last with Delta
+}
+
+void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("file free") << false;
+    QTest::newRow("another program writing") << true;
+}
+
+// A file made before the lists sorted by index has none of the sort
+// indexes: a list sorted on a field makes that field's index, unless another
+// program is writing, in which case the list is sorted all the same without
+// waiting long and the index comes with a later sort.
+void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort()
+{
+    QFETCH(bool, busy);
+    qmtest::Fixture f;
+    addOrders(f, 600);
+    f.exec(QStringLiteral("UPDATE POHDR SET VENDORNAME = 'V' || (1000 - rowid)"));
+    for (const auto &t : schema::tables())
+        for (const QString &field : t.sorted)
+            f.exec(QStringLiteral("DROP INDEX ") + schema::quoteIdent(schema::sortIndexName(t, field)));
+    auto indexes = [&] {
+        return f.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'POHDR'"))
+            .toString();
+    };
+    QCOMPARE(indexes(), QStringLiteral("POHDR_ORDERNO"));
+    auto other = Database::open(f.path);
+    std::optional<Database::Transaction> writing;
+    if (busy) {
+        writing.emplace(*other);
+        other->exec(QStringLiteral("INSERT INTO Catagory VALUES ('x')"), {}, "write");
+    }
+    const RecordSource byName = RecordSource::filtered(QStringLiteral("POHDR"), {}, QStringLiteral("vendorname"));
+    QElapsedTimer waited;
+    waited.start();
+    auto rs = Recordset::open(f.db, byName, Recordset::Reading::InChunks);
+    QVERIFY(waited.elapsed() < Database::DefaultBusyTimeoutMs);
+    QCOMPARE(rs->value(QStringLiteral("ORDERNO")).toString(), QStringLiteral("1600"));
+    QCOMPARE(rs->recordCount(), 600);
+    QCOMPARE(indexes(), busy ? QStringLiteral("POHDR_ORDERNO") : QStringLiteral("POHDR_ORDERNO,POHDR_VENDORNAME"));
+    if (busy) {
+        writing->commit();
+        Recordset::open(f.db, byName, Recordset::Reading::InChunks);
+        QCOMPARE(indexes(), QStringLiteral("POHDR_ORDERNO,POHDR_VENDORNAME"));
+    }
 }
 
 void TestRecordset::refusedUpdateTakesCorrectedBoundValues()

@@ -6,6 +6,7 @@
 #include "busycursor.h"
 #include "gridkeys.h"
 #include "inventtest.h"
+#include "sortindex.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -345,6 +346,11 @@ void TestInventoryList::captionsAndColumns()
     QCOMPARE(fields, (QStringList{"ITEMCODE", "ITEMDESC1", "UNITTYPE", "UNITCOST", "MARKUP", "SELLPRICE", "SUGGESTED",
                                   "PROFIT", "MARGIN", "ITEMDESC2", "CATAGORY", "VENDORCODE", "INVENTQTY", "INVENTVALUE",
                                   "INVENTCOST"}));
+    // A click on any column's header reads the list from an index.
+    QStringList sortable;
+    for (int c = 0; c < list.DBGrid1->columnCount(); ++c)
+        sortable << list.DBGrid1->columnDataField(c);
+    QCOMPARE(fieldsWithoutSortIndex(*fx.db, QStringLiteral("INVENT"), sortable), QStringList());
 
     // Markup and margin are fractions in "Fixed", the quantity a general number.
     fx.add({QStringLiteral("A"), QStringLiteral("Item"), 1234.5, 0.25, 3.0, 2.5, 4.0, {}, {}, {}, {}});

@@ -2,6 +2,7 @@
 // opening an order.
 #include "frmpolst.h"
 #include "ordertest.h"
+#include "sortindex.h"
 
 #include <QTimer>
 
@@ -234,6 +235,11 @@ void TestOrdersList::captionsAndColumns()
     QCOMPARE(list.DBGrid1->column(3).caption, col3);
     QCOMPARE(list.DBGrid1->column(4).caption, col4);
     QCOMPARE(list.DBGrid1->column(15).dataField, QStringLiteral("COMMENTS"));
+    // A click on any column's header reads the list from an index.
+    QStringList fields;
+    for (int c = 0; c < list.DBGrid1->columnCount(); ++c)
+        fields << list.DBGrid1->columnDataField(c);
+    QCOMPARE(fieldsWithoutSortIndex(*fx.db, fx.side.headerTable, fields), QStringList());
 }
 
 QTEST_MAIN(TestOrdersList)

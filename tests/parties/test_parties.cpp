@@ -6,6 +6,7 @@
 #include "frmcustlst.h"
 #include "gridkeys.h"
 #include "messagebox.h"
+#include "sortindex.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -474,6 +475,11 @@ void TestParties::captionsLayoutAndColumns()
         QCOMPARE(f.DBGrid1->column(c).alignment, Qt::Alignment(Qt::AlignLeft));
     }
     QVERIFY(f.DBGrid1->allowAddNew());
+    // A click on any column's header reads the list from an index.
+    QStringList sortable;
+    for (int c = 0; c < f.DBGrid1->columnCount(); ++c)
+        sortable << f.DBGrid1->columnDataField(c);
+    QCOMPARE(fieldsWithoutSortIndex(*l.fx.db, l.side.table, sortable), QStringList());
     QVERIFY(f.DBGrid1->view()->verticalHeader()->isVisibleTo(&f)); // record selectors
     QCOMPARE(l.program.SearchFilter.text(),
              vendor ? QStringLiteral("vendorname like '*'") : QStringLiteral("customername like '*'"));
