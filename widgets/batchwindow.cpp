@@ -37,8 +37,10 @@ void BatchWindow::openSources()
     QTHDR.reset();
     m_db.reset();
     m_db = Database::open(Database::defaultPath());
-    POHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("POHDR")));
-    QTHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("QTHDR")));
+    // Read in chunks as used: the window opens as fast on a million orders
+    // as on none, and a run reads the keys it counts.
+    POHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("POHDR")), Recordset::Reading::InChunks);
+    QTHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("QTHDR")), Recordset::Reading::InChunks);
 }
 
 void BatchWindow::showLine(const QString &text)
