@@ -1,7 +1,10 @@
-// The purchase order list on a large file: first screen on 1,000,000 headers
-// against 10 headers, a search and a sort, peak memory; the bare SQLite
-// queries of the same rows are the baseline.
+// The purchase order list on large files: the first screen on 1,000,000
+// headers against 10, a header click that sorts all 1,000,000 headers
+// against the bare query of the same first screen in the same order, how
+// that click grows from 100,000 to 1,000,000 headers, a search, and the
+// peak memory. Every figure is the median of alternating runs.
 #include "application.h"
+#include "benchkit.h"
 #include "database.h"
 #include "frmpolst.h"
 #include "frmsearch.h"
@@ -9,138 +12,228 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <sqlite3.h>
+
+using namespace qm::bench;
 
 namespace {
 
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+constexpr int VendorNameColumn = 4;
 
-QString makeDb(const QString &dir, int orders)
-{
-    QDir().mkpath(dir);
-    const QString path = qm::Database::pathIn(dir);
-    QProcess p;
-    p.start(QStringLiteral(QM_BIN_DIR "/makedb"),
-            {path, QStringLiteral("--orders"), QString::number(orders), QStringLiteral("--parties"), QStringLiteral("1000"),
-             QStringLiteral("--lines"), QStringLiteral("0")});
-    p.waitForFinished(-1);
-    return path;
-}
-
-double firstScreenMs(const QString &dir)
-{
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir);
-    QElapsedTimer t;
-    t.start();
-    qm::orders::OrderProgram program(qm::orders::purchaseSide());
-    auto *list = new qm::orders::FrmPOlst(program);
-    list->show();
-    list->grab(); // paints the whole window once
-    const double ms = t.nsecsElapsed() / 1e6;
-    delete list;
-    QDir::setCurrent(old);
-    return ms;
-}
-
-double bareMs(const QString &path, const char *sql, int rows)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW && (rows < 0 || n < rows)) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
-        ++n;
+// A list window open on the file in dir, painted once.
+struct OpenList {
+    QString old = QDir::currentPath();
+    std::unique_ptr<qm::orders::OrderProgram> program;
+    std::unique_ptr<qm::orders::FrmPOlst> list;
+    explicit OpenList(const QString &dir)
+    {
+        QDir::setCurrent(dir);
+        program = std::make_unique<qm::orders::OrderProgram>(qm::orders::purchaseSide());
+        list = std::make_unique<qm::orders::FrmPOlst>(*program);
+        list->show();
+        list->grab();
     }
-    sqlite3_finalize(st);
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    return ms;
+    ~OpenList()
+    {
+        list.reset();
+        program.reset();
+        QDir::setCurrent(old);
+    }
+};
+
+double openListMs(const QString &dir)
+{
+    QElapsedTimer t;
+    t.start();
+    OpenList open(dir);
+    return ms(t);
+}
+
+// The click on a header through to the painted first screen.
+double headClickMs(qm::orders::FrmPOlst &list, int column)
+{
+    QElapsedTimer t;
+    t.start();
+    list.DBGrid1_HeadClick(column);
+    list.grab();
+    return ms(t);
+}
+
+// The click on a header through to the first screen's texts as the grid
+// shows them, not yet painted.
+double headClickDataMs(qm::orders::FrmPOlst &list, int column, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    list.DBGrid1_HeadClick(column);
+    auto *m = list.DBGrid1->model();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            m->data(m->index(r, c), Qt::DisplayRole);
+    return ms(t);
+}
+
+// Painting the screen the list shows, unchanged.
+double repaintMs(qm::orders::FrmPOlst &list)
+{
+    QElapsedTimer t;
+    t.start();
+    list.grab();
+    return ms(t);
+}
+
+// Rows the list shows on its first screen.
+int screenRows(qm::orders::FrmPOlst &list)
+{
+    auto *view = list.DBGrid1->view();
+    return std::max(1, view->viewport()->height() / std::max(1, view->rowHeight(0)) + 1);
+}
+
+// The bare engine reading rows with every field as text, on a connection
+// opened beforehand.
+struct Bare {
+    sqlite3 *db = nullptr;
+    explicit Bare(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr); }
+    ~Bare() { sqlite3_close(db); }
+    double queryMs(const char *sql, int rows = -1) const
+    {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        int n = 0;
+        while ((rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sqlite3_column_text(st, c);
+            ++n;
+        }
+        sqlite3_finalize(st);
+        return ms(t);
+    }
+};
+
+// Answers the search dialog the list opens with the pattern.
+void answerSearch(const QString &pattern)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pattern] {
+        if (auto *d = qobject_cast<qm::FrmSearch *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            d->Criteria->setText(pattern);
+            d->Filter->click();
+        }
+    });
+    timer->start(1);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qm::initApplication(app);
-    qm::setMessageAnswerer([](const qm::MessageRequest &r) {
-        std::printf("unexpected message: %s\n", qPrintable(r.text));
+    Report report("order list");
+    qm::setMessageAnswerer([&](const qm::MessageRequest &r) {
+        report.failure(QStringLiteral("unexpected message: ") + r.text);
         return QMessageBox::Ok;
     });
-    QTemporaryDir tmp;
-    const QString small = tmp.path() + QStringLiteral("/small"), big = tmp.path() + QStringLiteral("/big");
-    const int bigRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    makeDb(small, 10);
-    const QString bigPath = makeDb(big, bigRows);
+    DataSize bigSize{1000, 500, 1000000, 1000000, 3};
+    DataSize midSize{1000, 500, 100000, 100000, 3};
+    DataSize smallSize{1000, 500, 10, 10, 3};
+    const QString big = database(bigSize, report), mid = database(midSize, report), small = database(smallSize, report);
+    if (big.isEmpty() || mid.isEmpty() || small.isEmpty())
+        return report.finish();
+    const QString bigDir = QFileInfo(big).absolutePath() + QStringLiteral("/list-big");
+    const QString midDir = QFileInfo(big).absolutePath() + QStringLiteral("/list-mid");
+    const QString smallDir = QFileInfo(big).absolutePath() + QStringLiteral("/list-small");
+    // The list opens orders.mdb of its folder: links to the cached files.
+    for (const auto &[file, dir] : {std::pair{big, bigDir}, std::pair{mid, midDir}, std::pair{small, smallDir}}) {
+        QDir().mkpath(dir);
+        QFile::remove(qm::Database::pathIn(dir));
+        QFile::link(file, qm::Database::pathIn(dir));
+    }
 
-    firstScreenMs(small); // warm up fonts and styles
-    const double smallMs = firstScreenMs(small);
-    const double bigMs = firstScreenMs(big);
-    std::printf("order list, first screen: %d rows %.1f ms, 10 rows %.1f ms, ratio %.2f (target <= 2)\n", bigRows, bigMs,
-                smallMs, bigMs / smallMs);
-    std::printf("  baseline, bare SQLite first 50 rows: %.2f ms; all %d keys: %.1f ms\n",
-                bareMs(bigPath, "SELECT * FROM POHDR ORDER BY rowid", 50), bigRows,
-                bareMs(bigPath, "SELECT rowid FROM POHDR ORDER BY rowid", -1));
+    // The list in table order: 1,000,000 headers against 10.
+    const Pair open = alternate([&] { return openListMs(bigDir); }, [&] { return openListMs(smallDir); });
+    report.figure(QStringLiteral("first screen, 1,000,000 headers"), open.project, "ms");
+    report.figure(QStringLiteral("first screen, 10 headers"), open.baseline, "ms");
+    report.target(QStringLiteral("first screen, 1,000,000 headers / 10 headers"), open.ratio(), 2);
 
-    QDir::setCurrent(big);
-    qm::orders::OrderProgram program(qm::orders::purchaseSide());
-    qm::orders::FrmPOlst list(program);
-    list.show();
-    list.grab();
-    QTimer::singleShot(0, [] {
-        auto answer = [] {
-            if (auto *d = qobject_cast<qm::FrmSearch *>(QApplication::activeModalWidget())) {
-                d->Criteria->setText(QStringLiteral("vendor 1*"));
-                d->Filter->click();
-                return true;
-            }
-            return false;
-        };
-        if (!answer())
-            QTimer::singleShot(10, answer);
-    });
-    QElapsedTimer t;
-    t.start();
-    list.CmdSearch_Click();
-    list.grab();
-    const double searchMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    const int found = list.Data1->recordset().recordCount();
-    const double countMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    list.DBGrid1_HeadClick(4);
-    list.grab();
-    const double sortMs = t.nsecsElapsed() / 1e6;
-    std::printf("search vendor 1*: first screen %.1f ms, all %d rows read %.1f ms more (target < 2000); "
-                "sort by vendor name: %.1f ms (target < 2000)\n",
-                searchMs, found, countMs, sortMs);
-    std::printf("  baseline, bare SQLite: search %.1f ms, sort %.1f ms\n",
-                bareMs(bigPath, "SELECT rowid FROM POHDR WHERE VENDORNAME LIKE 'vendor 1%'", -1),
-                bareMs(bigPath, "SELECT rowid FROM POHDR WHERE VENDORNAME LIKE 'vendor 1%' ORDER BY VENDORNAME, rowid", -1));
-    std::printf("peak memory: %.1f MB (target < 200)\n", peakRssKb() / 1024.0);
-    return 0;
+    // A header click sorts all 1,000,000 headers by vendor name. The
+    // baseline is the bare query of the same first screen in the same order,
+    // with the painting of that screen, which any list needs as well.
+    OpenList bigList(bigDir);
+    const int rows = screenRows(*bigList.list);
+    const QByteArray firstScreen = "SELECT * FROM POHDR ORDER BY VENDORNAME, rowid LIMIT " + QByteArray::number(rows);
+    {
+        Bare bare(big);
+        const Pair sort = alternate([&] { return headClickMs(*bigList.list, VendorNameColumn); },
+                                    [&] { return bare.queryMs(firstScreen.constData()) + repaintMs(*bigList.list); });
+        report.figure(QStringLiteral("header click sorting by vendor name, through the painted first screen of %1 rows").arg(rows),
+                      sort.project, "ms");
+        report.figure(QStringLiteral("bare query of that first screen, and painting it"), sort.baseline, "ms");
+        report.target(QStringLiteral("header click / bare first screen"), sort.ratio(), 2);
+        const Pair data = alternate([&] { return headClickDataMs(*bigList.list, VendorNameColumn, rows); },
+                                    [&] { return bare.queryMs(firstScreen.constData()); });
+        report.figure(QStringLiteral("header click through the first screen's texts, unpainted"), data.project, "ms");
+        report.figure(QStringLiteral("bare query of that first screen"), data.baseline, "ms");
+        report.line(QStringLiteral("ratio %1 (no target: the list reads a page of 64 rows and formats each field)")
+                        .arg(data.ratio(), 0, 'f', 2));
+        const Figures noIndex = repeat([&] {
+            return bare.queryMs(QByteArray("SELECT * FROM POHDR ORDER BY VENDORNAME || '', rowid LIMIT " + QByteArray::number(rows)).constData());
+        });
+        report.figure(QStringLiteral("for comparison, bare first screen sorting the table without an index"), noIndex, "ms");
+        const Pair all = alternate(
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                bigList.list->DBGrid1_HeadClick(VendorNameColumn);
+                const int n = bigList.list->Data1->recordset().recordCount();
+                if (n != 1000000)
+                    report.failure(QStringLiteral("the sorted list holds %1 headers").arg(n));
+                return ms(t);
+            },
+            [&] { return bare.queryMs("SELECT rowid FROM POHDR ORDER BY VENDORNAME, rowid"); });
+        report.figure(QStringLiteral("every key of the sorted list read"), all.project, "ms");
+        report.figure(QStringLiteral("bare query of every key in that order"), all.baseline, "ms");
+        report.line(QStringLiteral("ratio %1 (no target: the list reads the rest as it is scrolled)").arg(all.ratio(), 0, 'f', 2));
+    }
+    {
+        OpenList midList(midDir);
+        const Pair growth = alternate([&] { return headClickMs(*bigList.list, VendorNameColumn); },
+                                      [&] { return headClickMs(*midList.list, VendorNameColumn); });
+        report.figure(QStringLiteral("header click on 1,000,000 headers"), growth.project, "ms");
+        report.figure(QStringLiteral("header click on 100,000 headers"), growth.baseline, "ms");
+        report.target(QStringLiteral("header click, 1,000,000 / 100,000 headers"), growth.ratio(), 1.5);
+    }
+
+    // A search: its first screen, against the bare query of those rows.
+    {
+        Bare bare(big);
+        const QByteArray searchScreen = "SELECT * FROM POHDR WHERE VENDORNAME LIKE 'vendor 1%' LIMIT " + QByteArray::number(rows);
+        const Pair search = alternate(
+            [&] {
+                answerSearch(QStringLiteral("vendor 1*"));
+                QElapsedTimer t;
+                t.start();
+                bigList.list->CmdSearch_Click();
+                bigList.list->grab();
+                return ms(t);
+            },
+            [&] { return bare.queryMs(searchScreen.constData()); });
+        report.figure(QStringLiteral("search vendor 1*, first screen"), search.project, "ms");
+        report.figure(QStringLiteral("bare query of that first screen"), search.baseline, "ms");
+        report.line(QStringLiteral("ratio %1 (the search includes its dialog)").arg(search.ratio(), 0, 'f', 2));
+    }
+    report.line(QStringLiteral("peak memory: %1 MB").arg(peakMemoryMb(), 0, 'f', 1));
+    report.target(QStringLiteral("peak memory in MB"), peakMemoryMb(), 200);
+    return report.finish();
 }
