@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -119,8 +118,8 @@ QHash<QString, qint64> tableCounts(const QString &path)
     QHash<QString, qint64> out;
     auto db = Database::open(path);
     for (const char *t : {"POHDR", "PODET", "QTHDR", "QTDET", "INVENT", "VENDOR", "CUSTOMER"}) {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT count(*) FROM ") + schema::quoteIdent(QString::fromLatin1(t)), {}, "bench");
-        out.insert(QString::fromLatin1(t), q.next() ? q.value(0).toLongLong() : -1);
+        Statement q = db->exec(QStringLiteral("SELECT count(*) FROM ") + schema::quoteIdent(QString::fromLatin1(t)), {}, "bench");
+        out.insert(QString::fromLatin1(t), q.next() ? q.int64(0) : -1);
     }
     return out;
 }
@@ -164,8 +163,7 @@ QString database(const DataSize &s, Report &report)
         {
             // Everything into the file itself, so that a copy of it is whole.
             auto db = Database::open(part);
-            QSqlQuery q(db->connection());
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db->prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), "bench").run();
         }
         QFile::remove(part + QStringLiteral("-wal"));
         QFile::remove(part + QStringLiteral("-shm"));
