@@ -334,6 +334,15 @@ void TestPosting::figures_data()
                                                        << L({"O'NEIL 1 2.5 2.5"});
     QTest::newRow("codes and order numbers compare without case, as everywhere")
         << L({"item Ab", "item Äb", "po x1 PO", "pl X1 aB 2 6", "pl x1 äB 1 1"}) << L({"Ab 2 6 3", "Äb 0 0 0"});
+    // 0.1 + 0.2 + 0.3 is not 0.2 + 0.3 + 0.1 in binary: the lines are added
+    // in the order of their headers, wherever they are stored.
+    QTest::newRow("a line stored after a later order's is added in its order's place")
+        << L({"item F", "po 1 PO", "po 2 PO", "pl 2 F 1 0.2", "pl 2 F 1 0.3", "pl 1 F 1 0.1"})
+        << L({"F 3 0.60000000000000009 0.20000000000000004"});
+    QTest::newRow("long order numbers compare without case too")
+        << L({"item L", "item M", "po ÄÄÄÄa PO", "po ÄÄÄÄA1 PO", "po ÄÄäb PO", "pl ÄÄÄÄA L 2 6", "pl äääa L 100 100",
+              "pl ÄÄÄÄa1 M 1 5", "pl ÄÄäB M 2 2"})
+        << L({"L 2 6 3", "M 3 7 2.3333333333333335"});
     QTest::newRow("empty quantities and amounts post as 0")
         << L({"item E", "po 1 PO", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3", "so 1 IV", "sl 1 E -"})
         << L({"E 10 5 0.5"});
