@@ -15,7 +15,8 @@ namespace {
 struct PurgePass {
     OrderPass pass;
     QString postedType; // the only type purged, compared exactly
-    QString headersSql; // every header in table order
+    QString countSql;   // the headers there are, and the largest rowid
+    QString headersSql; // the next headers in table order, up to that rowid
     QString linesSql;   // deletes the lines of a header that still qualifies
     QString headerSql;  // deletes the header if it still qualifies
 };
@@ -25,7 +26,8 @@ const PurgePass &purchasePass()
     static const PurgePass p{
         OrderPass::Purchases,
         QStringLiteral("PO"),
-        QStringLiteral("SELECT rowid, ORDERNO, ORDERTYPE, ORDERDATE FROM POHDR ORDER BY rowid"),
+        QStringLiteral("SELECT count(*), max(rowid) FROM POHDR"),
+        QStringLiteral("SELECT rowid, ORDERTYPE, ORDERDATE FROM POHDR WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"),
         QStringLiteral("DELETE FROM PODET WHERE ORDERNO = "
                        "(SELECT ORDERNO FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
         QStringLiteral("DELETE FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
@@ -38,7 +40,8 @@ const PurgePass &salesPass()
     static const PurgePass p{
         OrderPass::Sales,
         QStringLiteral("IV"),
-        QStringLiteral("SELECT rowid, ORDERNO, ORDERTYPE, ORDERDATE FROM QTHDR ORDER BY rowid"),
+        QStringLiteral("SELECT count(*), max(rowid) FROM QTHDR"),
+        QStringLiteral("SELECT rowid, ORDERTYPE, ORDERDATE FROM QTHDR WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"),
         QStringLiteral("DELETE FROM QTDET WHERE ORDERNO = "
                        "(SELECT ORDERNO FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
         QStringLiteral("DELETE FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
@@ -79,17 +82,39 @@ QString dateText(const QVariant &isoDate)
 // told is purged for good. An engine error stops the run with the failing
 // order whole and every order before it purged; a run killed outright may
 // leave the orders of its last group unpurged, whole, for the next run to take.
+//
+// The headers are read a chunk at a time, so that the run holds as little
+// on a million orders as on a hundred: those there at the start, up to the
+// largest rowid then (orders added meanwhile wait for the next run).
 void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const ProgressCallback &progress)
 {
-    std::vector<Header> headers;
+    qint64 m = 0, lastRowid = 0;
     {
-        Statement q = db.exec(pass.headersSql, {}, "read order headers");
-        while (q.next())
-            headers.push_back({q.int64(0), q.text(2), dateText(q.value(3))});
+        Statement q = db.exec(pass.countSql, {}, "count order headers");
+        if (q.next()) {
+            m = q.int64(0);
+            lastRowid = q.int64(1);
+        }
     }
-    const qint64 m = qint64(headers.size());
     if (m == 0)
         return;
+    constexpr int ChunkSize = 4096;
+    Statement nextHeaders = db.prepare(pass.headersSql, "read order headers");
+    std::vector<Header> headers;
+    headers.reserve(ChunkSize);
+    qint64 readUpTo = 0;
+    // The next chunk of headers; false when none is left.
+    auto readChunk = [&] {
+        headers.clear();
+        nextHeaders.bind(1, readUpTo);
+        nextHeaders.bind(2, lastRowid);
+        nextHeaders.bind(3, ChunkSize);
+        while (nextHeaders.next())
+            headers.push_back({nextHeaders.int64(0), nextHeaders.text(1), dateText(nextHeaders.value(2))});
+        if (!headers.empty())
+            readUpTo = headers.back().rowid;
+        return !headers.empty();
+    };
     // The cut-off in the file's own date form, for the check made as each
     // order is deleted (the same selection as the date texts').
     const QString isoCutOff = QString(cutOff).replace(QLatin1Char(','), QLatin1Char('-'));
@@ -127,30 +152,32 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
     };
 
     qint64 n = 0;
-    for (const Header &h : headers) {
-        ++n;
-        if (n == 1 || sinceTold.elapsed() >= JobProgressIntervalMs) {
-            commitGroup();
-            tell(n);
-        }
-        if (h.type != pass.postedType || h.dateText.isEmpty() || cutOff.isEmpty()
-            || QString::compare(h.dateText, cutOff, Qt::CaseSensitive) > 0)
-            continue;
-        if (!group)
-            group.emplace(db);
-        try {
-            orderBegins.run();
-            purgeOrder(h);
-            orderDone.run();
-        } catch (const DbError &) {
-            // The failing order is put back whole; the orders before it stay purged.
+    while (readChunk()) {
+        for (const Header &h : headers) {
+            ++n;
+            if (n == 1 || sinceTold.elapsed() >= JobProgressIntervalMs) {
+                commitGroup();
+                tell(n);
+            }
+            if (h.type != pass.postedType || h.dateText.isEmpty() || cutOff.isEmpty()
+                || QString::compare(h.dateText, cutOff, Qt::CaseSensitive) > 0)
+                continue;
+            if (!group)
+                group.emplace(db);
             try {
-                orderUndone.run();
+                orderBegins.run();
+                purgeOrder(h);
                 orderDone.run();
             } catch (const DbError &) {
+                // The failing order is put back whole; the orders before it stay purged.
+                try {
+                    orderUndone.run();
+                    orderDone.run();
+                } catch (const DbError &) {
+                }
+                commitGroup();
+                throw;
             }
-            commitGroup();
-            throw;
         }
     }
     commitGroup();

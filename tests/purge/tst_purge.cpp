@@ -5,6 +5,7 @@
 #include "busycursor.h"
 #include "messagebox.h"
 #include "purgedialog.h"
+#include "purgeorders.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void missingDatabaseIsReportedAndTheWindowStays();
     void killedRunLeavesWholeOrders_data();
     void killedRunLeavesWholeOrders();
+    void largeFileLosesExactlyItsOldOrders();
+    void ordersAddedDuringARunWaitForTheNext();
 
 private:
     std::unique_ptr<QTemporaryDir> m_big; // never changed
@@ -418,4 +421,63 @@ void TestPurge::killedRunLeavesWholeOrders()
 }
 
 QTEST_MAIN(TestPurge)
+
+// A file of many thousand headers, read by the run a part at a time: what
+// is left is exactly what the cut-off does not select, every order whole.
+void TestPurge::largeFileLosesExactlyItsOldOrders()
+{
+    auto original = qm::Database::open(qm::Database::pathIn(m_big->path()));
+    const QString iso = QString(bigCutOff()).replace(QLatin1Char(','), QLatin1Char('-'));
+    QStringList expected;
+    const char *const kept[] = {
+        "SELECT 'PO ' || ORDERNO || ' ' || (SELECT count(*) FROM PODET AS d WHERE d.ORDERNO = h.ORDERNO) FROM POHDR AS h "
+        "WHERE NOT (ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?1) ORDER BY rowid",
+        "SELECT 'SO ' || ORDERNO || ' ' || (SELECT count(*) FROM QTDET AS d WHERE d.ORDERNO = h.ORDERNO) FROM QTHDR AS h "
+        "WHERE NOT (ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?1) ORDER BY rowid",
+    };
+    for (const char *sql : kept) {
+        qm::Statement q = original->exec(QString::fromUtf8(sql), {iso}, "test");
+        while (q.next())
+            expected << q.value(0).toString();
+    }
+    QVERIFY(expected.size() > BigOrders / 2 && expected.size() < BigOrders * 2 - 100);
+    QStringList headers;
+    for (const QString &o : m_bigPurged)
+        if (o.startsWith(QLatin1String("PO ")) || o.startsWith(QLatin1String("SO ")))
+            headers << o;
+    QCOMPARE(headers, expected);
+}
+
+// Another program adds an old order while a run goes on, and deletes one the
+// run has not reached: the run leaves the new order for the next run and
+// goes past the deleted one; every other old order goes.
+void TestPurge::ordersAddedDuringARunWaitForTheNext()
+{
+    Fixture f;
+    {
+        qm::Database::Transaction tx(*f.db);
+        for (int i = 1; i <= 9000; ++i) {
+            f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, 'PO', ?)"),
+                   {QString::number(i), i % 2 ? QStringLiteral("1995-06-01") : QStringLiteral("1996-06-01")});
+            f.exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO) VALUES (?, 10)"), {QString::number(i)});
+        }
+        tx.commit();
+    }
+    auto other = qm::Database::open(f.path);
+    bool changed = false;
+    qm::purgeOrders(*f.db, QStringLiteral("1995,12,31"), [&](const qm::JobProgress &p) {
+        if (changed || p.pass != qm::OrderPass::Purchases)
+            return;
+        changed = true;
+        other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES ('new', 'PO', '1990-01-01')"), {}, "add");
+        other->exec(QStringLiteral("DELETE FROM POHDR WHERE ORDERNO = '8000'"), {}, "delete");
+    });
+    QVERIFY(changed);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(), QStringLiteral("1"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(ORDERNO) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
+             QStringLiteral("new"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR")).toInt(), 4499 + 1);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM PODET")).toInt(), 4500); // those of the kept orders, and 8000's
+}
+
 #include "tst_purge.moc"
