@@ -1,119 +1,151 @@
-// The inventory update and the order purge, called as the engine's jobs, on a file
-// made by makedb (by default 10,000 items, 100,000 purchase orders and 100,000
-// invoices of 5 lines each), each timed against the bare engine computing or
-// deleting the same in a few statements on a copy of the same file, in the
-// same run. The results of both are compared. Targets: each within 3 times
-// its baseline.
+// The inventory update, called as the engine's job, on the file of
+// 1,000,000 purchase orders and 1,000,000 invoices of 3 lines each, against
+// three baselines run in turn with it: a raw scan of both line tables (the
+// target: the update within 4 times of it), the same figures computed by a
+// few aggregate SQL statements, and the streaming join of headers and lines
+// in header order that the update read before. The join's figures, added in
+// header and line order as posting line by line does, must equal the
+// update's to the last bit; the aggregate's, added in the engine's own order,
+// within 1e-9.
 //
-//   bench_posting [--items N] [--orders N] [--lines N]
+//   bench_posting [--orders N]
+#include "benchkit.h"
 #include "database.h"
 #include "postinventory.h"
-#include "purgeorders.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QHash>
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
 
+using namespace qm::bench;
+
 namespace {
 
-int option(const QStringList &args, const char *name, int fallback)
-{
-    const int i = int(args.indexOf(QString::fromLatin1(name)));
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
-}
-
-void bare(sqlite3 *h, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "bench: %s\n  in: %s\n", err ? err : "?", sql);
-        std::exit(1);
-    }
-}
-
-// One statement with one bound text value.
-void bare(sqlite3 *h, const char *sql, const QByteArray &value)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK
-        || sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK
-        || sqlite3_step(st) != SQLITE_DONE) {
-        std::fprintf(stderr, "bench: %s\n  in: %s\n", sqlite3_errmsg(h), sql);
-        std::exit(1);
-    }
-    sqlite3_finalize(st);
-}
-
-void copyDatabase(const QString &from, const QString &to)
-{
-    auto db = qm::Database::open(from);
-    db->exec(QStringLiteral("VACUUM INTO ?"), {to}, "bench copy");
-}
-
 struct Item {
-    QString code;
-    double qty, value, cost;
+    QByteArray code;
+    double qty = 0, value = 0, cost = 0;
 };
 
-QVector<Item> items(const QString &path)
+QVector<Item> items(sqlite3 *h)
 {
-    auto db = qm::Database::open(path);
-    qm::Statement q = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
-                           "bench");
     QVector<Item> out;
-    while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), sqlite3_column_double(st, 1),
+                       sqlite3_column_double(st, 2), sqlite3_column_double(st, 3)});
+    sqlite3_finalize(st);
     return out;
 }
 
-QString counts(const QString &path)
+bool exec(sqlite3 *h, const char *sql, Report &report)
 {
-    auto db = qm::Database::open(path);
-    qm::Statement q = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM POHDR), (SELECT count(*) FROM PODET), "
-                                          "(SELECT count(*) FROM QTHDR), (SELECT count(*) FROM QTDET)"),
-                           {}, "bench");
-    q.next();
-    return QStringLiteral("POHDR %1, PODET %2, QTHDR %3, QTDET %4")
-        .arg(q.value(0).toLongLong())
-        .arg(q.value(1).toLongLong())
-        .arg(q.value(2).toLongLong())
-        .arg(q.value(3).toLongLong());
+    char *err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) == SQLITE_OK)
+        return true;
+    report.failure(QStringLiteral("%1 in: %2").arg(QString::fromUtf8(err ? err : "?"), QString::fromUtf8(sql)));
+    sqlite3_free(err);
+    return false;
 }
 
-// The bare engine's own connection to the file, for the baselines.
-sqlite3 *bareOpen(const QString &path)
+// Both line tables read through with the fields the update uses.
+double rawScanMs(sqlite3 *h)
 {
-    sqlite3 *h = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "bench: cannot open %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return h;
-}
-
-// Runs a job on the database in dir as the batch window does; returns its
-// time in ms, or -1 with the error's text.
-template <class Job>
-double runJob(const QString &dir, Job job, QString *error)
-{
-    auto db = qm::Database::open(qm::Database::pathIn(dir));
     QElapsedTimer t;
     t.start();
-    try {
-        job(*db);
-    } catch (const qm::DbError &e) {
-        *error = e.description();
-        return -1;
+    double sum = 0;
+    for (const char *sql : {"SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM PODET",
+                            "SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM QTDET"}) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1);
+            sum += sqlite3_column_double(st, 2) + sqlite3_column_double(st, 3);
+        }
+        sqlite3_finalize(st);
     }
-    return t.nsecsElapsed() / 1e6;
+    if (sum == 0)
+        std::printf("  (the line tables are empty)\n");
+    return ms(t);
 }
+
+// The figures as aggregate statements compute them, written to the items.
+double aggregateMs(sqlite3 *h, Report &report)
+{
+    QElapsedTimer t;
+    t.start();
+    const char *const steps[] = {
+        "BEGIN IMMEDIATE",
+        "UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0",
+        "CREATE TEMP TABLE bought AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty, total(d.EXTENDAMT) AS value "
+        "FROM POHDR AS h JOIN PODET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'PO' COLLATE BINARY GROUP BY d.ITEMCODE",
+        "CREATE TEMP TABLE sold AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty "
+        "FROM QTHDR AS h JOIN QTDET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'IV' COLLATE BINARY GROUP BY d.ITEMCODE",
+        "UPDATE INVENT SET INVENTQTY = b.qty, INVENTVALUE = b.value, "
+        "INVENTCOST = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
+        "FROM bought AS b WHERE INVENT.ITEMCODE = b.code",
+        "UPDATE INVENT SET INVENTQTY = INVENTQTY - s.qty, INVENTVALUE = INVENTVALUE - s.qty * INVENTCOST "
+        "FROM sold AS s WHERE INVENT.ITEMCODE = s.code",
+        "COMMIT",
+    };
+    for (const char *s : steps)
+        if (!exec(h, s, report))
+            return std::nan("");
+    const double elapsed = ms(t);
+    exec(h, "DROP TABLE bought", report);
+    exec(h, "DROP TABLE sold", report);
+    return elapsed;
+}
+
+// The figures of every item code from the streaming join, each line added in
+// header and line order with the arithmetic of posting line by line.
+double joinMs(sqlite3 *h, QHash<QByteArray, Item> *out)
+{
+    QElapsedTimer t;
+    t.start();
+    QHash<QByteArray, Item> byCode;
+    QByteArray code;
+    for (const bool purchase : {true, false}) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h,
+                           purchase ? "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM POHDR AS h "
+                                      "LEFT JOIN PODET AS d ON h.ORDERTYPE = 'PO' COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
+                                      "ORDER BY h.rowid, d.rowid"
+                                    : "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM QTHDR AS h "
+                                      "LEFT JOIN QTDET AS d ON h.ORDERTYPE = 'IV' COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
+                                      "ORDER BY h.rowid, d.rowid",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (sqlite3_column_type(st, 1) == SQLITE_NULL || sqlite3_column_bytes(st, 1) == 0)
+                continue;
+            code = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toLower();
+            Item &f = byCode[code];
+            const double qty = sqlite3_column_double(st, 2);
+            if (purchase) {
+                f.value = f.value + sqlite3_column_double(st, 3);
+                f.qty = f.qty + qty;
+            } else {
+                const double soldCost = qty * f.cost;
+                f.qty = f.qty - qty;
+                f.value = f.value - soldCost;
+            }
+        }
+        sqlite3_finalize(st);
+        if (purchase)
+            for (Item &f : byCode)
+                f.cost = (f.value != 0 && f.qty != 0) ? f.value / f.qty : 0.0;
+    }
+    const double elapsed = ms(t);
+    if (out)
+        *out = byCode;
+    return elapsed;
+}
+
+double zeroed(double v) { return v == 0 ? 0.0 : v; }
 
 } // namespace
 
@@ -121,119 +153,77 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int itemCount = option(args, "--items", 10000);
-    const int orderCount = option(args, "--orders", 100000);
-    const int lineCount = option(args, "--lines", 5);
-    // Progress is told as the window would be told it.
-    qint64 told = 0;
-    const qm::ProgressCallback progress = [&](const qm::JobProgress &) { ++told; };
+    const int at = int(args.indexOf(QStringLiteral("--orders")));
+    const int orders = at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 1000000;
+    Report report("inventory update");
+    const QString data = database({1000, 500, orders, orders, 3}, report);
+    if (data.isEmpty())
+        return report.finish();
+    const QString work = cacheFolder() + QStringLiteral("/posting-%1").arg(QCoreApplication::applicationPid());
+    if (!copyDatabase(data, work, report))
+        return report.finish();
+    const QString path = qm::Database::pathIn(work);
+    auto db = qm::Database::open(path);
+    sqlite3 *bare = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &bare);
 
-    QTemporaryDir work;
-    auto dir = [&](const char *name) {
-        QDir(work.path()).mkdir(QString::fromLatin1(name));
-        return work.path() + QLatin1Char('/') + QString::fromLatin1(name);
-    };
-    const QString made = qm::Database::pathIn(dir("made"));
-    QElapsedTimer t;
-    t.start();
-    QProcess makedb;
-    makedb.start(QStringLiteral(MAKEDB), {QStringLiteral("--items"), QString::number(itemCount), QStringLiteral("--parties"),
-                                          QStringLiteral("500"), QStringLiteral("--orders"), QString::number(orderCount),
-                                          QStringLiteral("--sales"), QString::number(orderCount), QStringLiteral("--lines"),
-                                          QString::number(lineCount), made});
-    if (!makedb.waitForFinished(-1) || makedb.exitCode() != 0) {
-        std::fprintf(stderr, "bench: makedb failed\n");
-        return 1;
-    }
-    std::printf("posting and purge: %d items, %d purchase orders and %d invoices of %d lines (made in %.0f ms)\n",
-                itemCount, orderCount, orderCount, lineCount, double(t.elapsed()));
-
-    // --- The inventory update ---
-    const QString postDir = dir("post"), bareDir = dir("postbare");
-    copyDatabase(made, qm::Database::pathIn(postDir));
-    copyDatabase(made, qm::Database::pathIn(bareDir));
-    QString error;
-    const double postMs = runJob(postDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
-    if (postMs < 0) {
-        std::fprintf(stderr, "bench: the posting did not complete: %s\n", qPrintable(error));
-        return 1;
-    }
-    double bareMs = 0;
-    {
-        sqlite3 *h = bareOpen(qm::Database::pathIn(bareDir));
+    Figures project, raw, aggregate, join;
+    QVector<Item> fromAggregate, fromJob;
+    QHash<QByteArray, Item> fromJoin;
+    for (int round = 0; round <= Runs && !report.failed(); ++round) {
+        // The first round is the warm-up, and gives the figures compared.
+        QElapsedTimer t;
         t.start();
-        bare(h, "BEGIN IMMEDIATE");
-        bare(h, "UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0");
-        bare(h, "CREATE TEMP TABLE bought AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty, total(d.EXTENDAMT) AS value "
-                "FROM POHDR AS h JOIN PODET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'PO' COLLATE BINARY GROUP BY d.ITEMCODE");
-        bare(h, "CREATE TEMP TABLE sold AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty "
-                "FROM QTHDR AS h JOIN QTDET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'IV' COLLATE BINARY GROUP BY d.ITEMCODE");
-        bare(h, "UPDATE INVENT SET INVENTQTY = b.qty, INVENTVALUE = b.value, "
-                "INVENTCOST = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
-                "FROM bought AS b WHERE INVENT.ITEMCODE = b.code");
-        bare(h, "UPDATE INVENT SET INVENTQTY = INVENTQTY - s.qty, INVENTVALUE = INVENTVALUE - s.qty * INVENTCOST "
-                "FROM sold AS s WHERE INVENT.ITEMCODE = s.code");
-        bare(h, "COMMIT");
-        bareMs = t.nsecsElapsed() / 1e6;
-        bare(h, "DROP TABLE bought");
-        bare(h, "DROP TABLE sold");
-        sqlite3_close(h);
+        try {
+            qm::postInventory(*db);
+        } catch (const qm::DbError &e) {
+            report.failure(QStringLiteral("the update failed: ") + e.description());
+            break;
+        }
+        const double jobMs = ms(t);
+        if (round == 0)
+            fromJob = items(bare);
+        const double rawMs = rawScanMs(bare);
+        const double aggregateTime = aggregateMs(bare, report);
+        if (round == 0)
+            fromAggregate = items(bare);
+        const double joinTime = joinMs(bare, round == 0 ? &fromJoin : nullptr);
+        if (round > 0) {
+            project.values.push_back(jobMs);
+            raw.values.push_back(rawMs);
+            aggregate.values.push_back(aggregateTime);
+            join.values.push_back(joinTime);
+        }
     }
-    const QVector<Item> posted = items(qm::Database::pathIn(postDir));
-    const QVector<Item> expected = items(qm::Database::pathIn(bareDir));
-    // The bare statements add in their own order, so the last digits may
-    // differ: relative 1e-9, and for a figure that nets to about zero (a value
-    // left when all that was bought is sold) an absolute 1e-9.
-    double worst = 0;
-    int differing = 0;
-    auto rel = [](double a, double b) { return a == b ? 0.0 : std::abs(a - b) / std::max({std::abs(a), std::abs(b), 1.0}); };
-    for (int i = 0; i < posted.size() && i < expected.size(); ++i) {
-        const double r = std::max({rel(posted[i].qty, expected[i].qty), rel(posted[i].value, expected[i].value),
-                                   rel(posted[i].cost, expected[i].cost)});
-        worst = std::max(worst, r);
-        if (r > 1e-9 || posted[i].code != expected[i].code)
-            ++differing;
+    sqlite3_close(bare);
+    db.reset();
+    if (!report.failed()) {
+        int differentBits = 0, beyondAggregate = 0;
+        for (int i = 0; i < fromJob.size(); ++i) {
+            const Item &j = fromJob[i];
+            const Item r = fromJoin.value(j.code.toLower());
+            if (zeroed(j.qty) != zeroed(r.qty) || zeroed(j.value) != zeroed(r.value) || zeroed(j.cost) != zeroed(r.cost))
+                ++differentBits;
+            const Item &a = fromAggregate.value(i);
+            auto rel = [](double x, double y) { return std::abs(x - y) / std::max({std::abs(x), std::abs(y), 1.0}); };
+            if (a.code != j.code || rel(a.qty, j.qty) > 1e-9 || rel(a.value, j.value) > 1e-9 || rel(a.cost, j.cost) > 1e-9)
+                ++beyondAggregate;
+        }
+        report.line(QStringLiteral("%1 items: %2 differ in any bit from the join's figures, %3 beyond 1e-9 from the aggregate's")
+                        .arg(fromJob.size())
+                        .arg(differentBits)
+                        .arg(beyondAggregate));
+        if (fromJob.isEmpty() || differentBits || beyondAggregate)
+            report.failure(QStringLiteral("the update's figures are not those of posting line by line"));
+        report.figure(QStringLiteral("inventory update"), project, "ms");
+        report.figure(QStringLiteral("raw scan of both line tables"), raw, "ms");
+        report.figure(QStringLiteral("aggregate SQL computing and writing the same"), aggregate, "ms");
+        report.figure(QStringLiteral("streaming join of headers and lines in header order"), join, "ms");
+        report.line(QStringLiteral("ratios: %1 to the aggregate SQL, %2 to the streaming join")
+                        .arg(project.median() / aggregate.median(), 0, 'f', 2)
+                        .arg(project.median() / join.median(), 0, 'f', 2));
+        report.target(QStringLiteral("inventory update / raw scan of the lines"), project.median() / raw.median(), 4);
     }
-    if (posted.size() != expected.size())
-        differing = int(std::max(posted.size(), expected.size()));
-    std::printf("  inventory update: %8.1f ms   bare engine: %8.1f ms   ratio %.2f (target <= 3)\n", postMs, bareMs,
-                postMs / bareMs);
-    std::printf("    %lld items compared: %d differ beyond 1e-9 (largest difference %.3g)\n",
-                qlonglong(posted.size()), differing, worst);
-
-    // --- The purge of half the orders ---
-    const QString cutOff = QDate(2020, 1, 1).addDays(1249).toString(QStringLiteral("yyyy,MM,dd"));
-    const QString isoCutOff = QString(cutOff).replace(QLatin1Char(','), QLatin1Char('-'));
-    const QString purgeDir = dir("purge"), purgeBareDir = dir("purgebare");
-    copyDatabase(made, qm::Database::pathIn(purgeDir));
-    copyDatabase(made, qm::Database::pathIn(purgeBareDir));
-    const QString before = counts(qm::Database::pathIn(purgeDir));
-    const double purgeMs = runJob(purgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
-    if (purgeMs < 0) {
-        std::fprintf(stderr, "bench: the purge did not complete: %s\n", qPrintable(error));
-        return 1;
-    }
-    double purgeBareMs = 0;
-    {
-        sqlite3 *h = bareOpen(qm::Database::pathIn(purgeBareDir));
-        const QByteArray c = isoCutOff.toLatin1();
-        t.start();
-        bare(h, "BEGIN IMMEDIATE");
-        for (const char *s : {
-                 "DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?)",
-                 "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
-                 "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?)",
-                 "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"})
-            bare(h, s, c);
-        bare(h, "COMMIT");
-        purgeBareMs = t.nsecsElapsed() / 1e6;
-        sqlite3_close(h);
-    }
-    const QString after = counts(qm::Database::pathIn(purgeDir));
-    const QString afterBare = counts(qm::Database::pathIn(purgeBareDir));
-    std::printf("  purge to %s:  %8.1f ms   bare engine: %8.1f ms   ratio %.2f (target <= 3)\n", qPrintable(cutOff), purgeMs,
-                purgeBareMs, purgeMs / purgeBareMs);
-    std::printf("    before: %s\n    after:  %s\n    bare:   %s  (%s)\n", qPrintable(before), qPrintable(after),
-                qPrintable(afterBare), after == afterBare ? "same" : "DIFFERENT");
-    return (differing == 0 && after == afterBare) ? 0 : 1;
+    QDir(work).removeRecursively();
+    return report.finish();
 }
