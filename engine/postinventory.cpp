@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -20,25 +21,122 @@ struct Figures {
     double cost = 0;
 };
 
+// Texts of up to 15 bytes (nearly every code and order number) packed into
+// two numbers, the length above the bytes, and kept in an open table: two
+// texts give one key only when they are the same. Longer texts go in a hash.
+// Much cheaper per look-up than hashing each text, for millions of lines.
+template <class Value>
+class TextTable {
+public:
+    // The entry of the text, made with Value{} when the text is new; isNew
+    // tells which.
+    Value &entry(const QByteArray &text, bool *isNew = nullptr)
+    {
+        Key key;
+        if (!pack(text, key)) {
+            if (isNew)
+                *isNew = !m_long.contains(text);
+            return m_long[text];
+        }
+        if ((m_count + 1) * 2 > m_keys.size())
+            grow();
+        size_t i = slot(key);
+        for (; !m_keys[i].empty(); i = (i + 1) & (m_keys.size() - 1))
+            if (m_keys[i] == key) {
+                if (isNew)
+                    *isNew = false;
+                return m_values[i];
+            }
+        if (isNew)
+            *isNew = true;
+        m_keys[i] = key;
+        m_values[i] = Value{};
+        ++m_count;
+        return m_values[i];
+    }
+    const Value *find(const QByteArray &text) const
+    {
+        Key key;
+        if (!pack(text, key)) {
+            const auto it = m_long.constFind(text);
+            return it == m_long.constEnd() ? nullptr : &*it;
+        }
+        if (m_keys.empty())
+            return nullptr;
+        for (size_t i = slot(key); !m_keys[i].empty(); i = (i + 1) & (m_keys.size() - 1))
+            if (m_keys[i] == key)
+                return &m_values[i];
+        return nullptr;
+    }
+
+private:
+    struct Key {
+        quint64 lo = 0, hi = 0; // hi's top byte: the length + 1; 0 marks a free slot
+        bool empty() const { return hi == 0; }
+        bool operator==(const Key &o) const { return lo == o.lo && hi == o.hi; }
+    };
+    static bool pack(const QByteArray &t, Key &key)
+    {
+        const qsizetype n = t.size();
+        if (n > 15)
+            return false;
+        key.lo = 0;
+        key.hi = quint64(n + 1) << 56;
+        for (qsizetype i = 0; i < n; ++i) {
+            const quint64 b = static_cast<unsigned char>(t[i]);
+            if (i < 8)
+                key.lo |= b << (8 * i);
+            else
+                key.hi |= b << (8 * (i - 8));
+        }
+        return true;
+    }
+    size_t slot(const Key &k) const { return size_t(((k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void grow()
+    {
+        std::vector<Key> keys = std::move(m_keys);
+        std::vector<Value> values = std::move(m_values);
+        const size_t size = keys.empty() ? 1024 : keys.size() * 2;
+        m_shift = 64 - std::countr_zero(size);
+        m_keys.assign(size, Key{});
+        m_values.assign(size, Value{});
+        for (size_t j = 0; j < keys.size(); ++j) {
+            if (keys[j].empty())
+                continue;
+            size_t i = slot(keys[j]);
+            while (!m_keys[i].empty())
+                i = (i + 1) & (size - 1);
+            m_keys[i] = keys[j];
+            m_values[i] = values[j];
+        }
+    }
+    std::vector<Key> m_keys;
+    std::vector<Value> m_values;
+    size_t m_count = 0;
+    int m_shift = 64;
+    QHash<QByteArray, Value> m_long;
+};
+
 // The figures of every item code met, by the code as the engine compares it.
 class FiguresByCode {
 public:
     // The code's place, made when the code is new.
     int indexOf(const QByteArray &code)
     {
-        auto it = m_index.constFind(code);
-        if (it == m_index.constEnd()) {
-            it = m_index.insert(code, int(m_figures.size()));
+        bool isNew = false;
+        int &index = m_index.entry(code, &isNew);
+        if (isNew) {
+            index = int(m_figures.size());
             m_figures.emplace_back();
         }
-        return *it;
+        return index;
     }
     Figures &at(int index) { return m_figures[size_t(index)]; }
     Figures &of(const QByteArray &code) { return at(indexOf(code)); }
     const Figures *find(const QByteArray &code) const
     {
-        const auto it = m_index.constFind(code);
-        return it == m_index.constEnd() ? nullptr : &m_figures[size_t(*it)];
+        const int *index = m_index.find(code);
+        return index ? &m_figures[size_t(*index)] : nullptr;
     }
     std::vector<Figures> &all() { return m_figures; }
     // Back to the figures of an earlier moment; codes met since hold none.
@@ -49,7 +147,7 @@ public:
     }
 
 private:
-    QHash<QByteArray, int> m_index;
+    TextTable<int> m_index;
     std::vector<Figures> m_figures;
 };
 
@@ -78,83 +176,38 @@ bool foldedText(const Statement &st, int col, QByteArray &out)
 }
 
 // The posted headers of a pass by their order number (folded), each with its
-// place among all the pass's headers in table order, counted from 1. Order
-// numbers of up to seven bytes, nearly all, are packed into one number and
-// kept in an open table; longer ones in a hash.
+// place among all the pass's headers in table order, counted from 1.
 class HeaderPlaces {
 public:
     // False when the order number is there already (a file whose unique key
     // on it is gone).
     bool insert(const QByteArray &folded, quint32 place)
     {
-        quint64 key;
-        if (!pack(folded, key)) {
-            if (m_long.contains(folded))
-                return false;
-            m_long.insert(folded, place);
-            return true;
-        }
-        if ((m_count + 1) * 2 > m_keys.size())
-            grow();
-        size_t i = slot(key);
-        for (; m_keys[i] != 0; i = (i + 1) & (m_keys.size() - 1))
-            if (m_keys[i] == key)
-                return false;
-        m_keys[i] = key;
-        m_places[i] = place;
-        ++m_count;
-        return true;
+        bool isNew = false;
+        quint32 &p = m_places.entry(folded, &isNew);
+        if (isNew)
+            p = place;
+        return isNew;
     }
-    // 0 when no posted header has the order number.
-    quint32 find(const QByteArray &folded) const
+    // 0 when no posted header has the order number. The lines of an order
+    // mostly follow one another: the last answer is kept.
+    quint32 find(const QByteArray &folded)
     {
-        quint64 key;
-        if (!pack(folded, key))
-            return m_long.value(folded, 0);
-        if (m_keys.empty())
-            return 0;
-        for (size_t i = slot(key); m_keys[i] != 0; i = (i + 1) & (m_keys.size() - 1))
-            if (m_keys[i] == key)
-                return m_places[i];
-        return 0;
+        if (folded == m_last)
+            return m_lastPlace;
+        const quint32 *p = m_places.find(folded);
+        // Copied into a buffer of its own: sharing the caller's would make
+        // its next line copy it.
+        m_last.resize(folded.size());
+        std::memcpy(m_last.data(), folded.constData(), size_t(folded.size()));
+        m_lastPlace = p ? *p : 0;
+        return m_lastPlace;
     }
 
 private:
-    // The length above the bytes: never 0, and two texts give one number
-    // only when they are the same.
-    static bool pack(const QByteArray &t, quint64 &key)
-    {
-        if (t.size() > 7)
-            return false;
-        key = quint64(t.size() + 1) << 56;
-        for (qsizetype i = 0; i < t.size(); ++i)
-            key |= quint64(static_cast<unsigned char>(t[i])) << (8 * i);
-        return true;
-    }
-    size_t slot(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    void grow()
-    {
-        std::vector<quint64> keys = std::move(m_keys);
-        std::vector<quint32> places = std::move(m_places);
-        const size_t size = keys.empty() ? 1024 : keys.size() * 2;
-        m_shift = 64 - std::countr_zero(size);
-        m_keys.assign(size, 0);
-        m_places.assign(size, 0);
-        for (size_t j = 0; j < keys.size(); ++j) {
-            if (keys[j] == 0)
-                continue;
-            size_t i = slot(keys[j]);
-            while (m_keys[i] != 0)
-                i = (i + 1) & (size - 1);
-            m_keys[i] = keys[j];
-            m_places[i] = places[j];
-        }
-    }
-    std::vector<quint64> m_keys;
-    std::vector<quint32> m_places;
-    size_t m_count = 0;
-    int m_shift = 64;
-    QHash<QByteArray, quint32> m_long;
+    TextTable<quint32> m_places;
+    QByteArray m_last{"\x01not an order number"};
+    quint32 m_lastPlace = 0;
 };
 
 // What differs between the purchase pass and the sales pass.
