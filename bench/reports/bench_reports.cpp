@@ -1,5 +1,9 @@
-// Report engine benchmark. Prints its figures; the summary export is measured
-// against a bare SQLite export of the same rows in the same run.
+// Report engine benchmark on the file of 100,000 purchase orders: the
+// purchase order summary to a comma separated file against a bare SQLite
+// export of the same rows, run in turn (target: within 3 times); the same
+// summary laid out for the report window; 1,000 purchase orders as one PDF.
+// Every figure is the median of alternating or repeated runs.
+#include "benchkit.h"
 #include "database.h"
 #include "formula.h"
 #include "pagelayout.h"
@@ -24,20 +28,7 @@ using namespace qm::report;
 
 namespace {
 
-const int kOrders = 100000;
-
 QString templatePath(const char *name) { return QStringLiteral(QM_SOURCE_DIR "/reports/templates/") + QString::fromLatin1(name); }
-
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // The baseline: the same statement on the engine's own API, each row written
 // as comma separated text with the least work that still quotes correctly.
@@ -97,22 +88,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    bench::Report report("report engine");
+    const QString db = bench::database({1000, 500, 100000, 100000, 3}, report);
+    if (db.isEmpty())
+        return report.finish();
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("orders.mdb"));
-
-    std::printf("report engine: making %d purchase orders of 3 lines ...\n", kOrders);
-    std::fflush(stdout);
-    QElapsedTimer t;
-    t.start();
-    const int rc = QProcess::execute(QStringLiteral(QM_BIN_DIR "/makedb"),
-                                     {QStringLiteral("--items"), QStringLiteral("500"), QStringLiteral("--parties"), QStringLiteral("300"),
-                                      QStringLiteral("--orders"), QString::number(kOrders), QStringLiteral("--lines"), QStringLiteral("3"), db});
-    if (rc != 0) {
-        std::fprintf(stderr, "makedb failed\n");
-        return 1;
-    }
-    std::printf("  data made in %.1f s\n", t.elapsed() / 1000.0);
-
     try {
         // The summary as the print program asks for it: a date range around all orders.
         const QString formula = QStringLiteral("{pohdr.orderdate}>=date(2000,01,01) and {pohdr.orderdate}<=date(2099,12,31)");
@@ -126,76 +106,98 @@ int main(int argc, char **argv)
             sql = probe.mainSql();
             values = probe.mainValues();
         }
-        // Warm the file cache for both sides alike.
-        long rows = 0;
-        bareExport(db, sql, values, dir.filePath(QStringLiteral("warm.csv")), &rows);
-
+        int run = 0;
         long bareRows = 0;
-        const qint64 bare = bareExport(db, sql, values, dir.filePath(QStringLiteral("bare.csv")), &bareRows);
-
-        ReportControl control;
-        control.Destination = ToFile;
-        control.PrintFileType = QStringLiteral("4");
-        control.PrintFileName = dir.filePath(QStringLiteral("buyrollup.csv"));
-        control.SelectionFormula = formula;
-        control.DataFiles = QStringList{db};
-        control.ReportFileName = templatePath("buyrollup.rpt");
-        t.restart();
-        if (!control.setAction(1)) {
-            std::fprintf(stderr, "%s\n", qPrintable(control.LastErrorString));
-            return 1;
-        }
-        const qint64 engine = t.elapsed();
-        const double ratio = bare > 0 ? double(engine) / double(bare) : 0;
-        std::printf("purchase order summary, %ld orders to comma separated:\n", bareRows);
-        std::printf("  bare SQLite export  %7lld ms\n", static_cast<long long>(bare));
-        std::printf("  report engine       %7lld ms  (%.2f x the bare export; target within 3 x: %s)\n",
-                    static_cast<long long>(engine), ratio, ratio <= 3.0 ? "met" : "NOT MET");
-        std::printf("  file %.1f MB; peak memory of the process so far %ld MB\n",
-                    QFileInfo(control.PrintFileName).size() / 1e6, peakRssKb() / 1024);
-        std::fflush(stdout);
+        QString lastFile;
+        const bench::Pair summary = bench::alternate(
+            [&] {
+                ReportControl control;
+                control.Destination = ToFile;
+                control.PrintFileType = QStringLiteral("4");
+                lastFile = dir.filePath(QStringLiteral("buyrollup%1.csv").arg(++run));
+                control.PrintFileName = lastFile;
+                control.SelectionFormula = formula;
+                control.DataFiles = QStringList{db};
+                control.ReportFileName = templatePath("buyrollup.rpt");
+                QElapsedTimer t;
+                t.start();
+                if (!control.setAction(1))
+                    report.failure(control.LastErrorString);
+                const double elapsed = bench::ms(t);
+                QFile::remove(lastFile);
+                return elapsed;
+            },
+            [&] {
+                const QString out = dir.filePath(QStringLiteral("bare.csv"));
+                const double elapsed = double(bareExport(db, sql, values, out, &bareRows));
+                QFile::remove(out);
+                return elapsed;
+            });
+        report.line(QStringLiteral("purchase order summary of %1 orders to comma separated:").arg(bareRows));
+        report.figure(QStringLiteral("report engine"), summary.project, "ms");
+        report.figure(QStringLiteral("bare SQLite export"), summary.baseline, "ms");
+        report.target(QStringLiteral("report engine / bare export"), summary.ratio(), 3);
+        if (bareRows < 100000)
+            report.failure(QStringLiteral("the summary selected %1 orders").arg(bareRows));
 
         // The same summary laid out for the report window: the pages hold
         // the lines' texts only; the window paints one page at a time.
-        {
-            t.restart();
+        int pageCount = 0;
+        double paintMs = 0;
+        const bench::Figures window = bench::repeat([&] {
+            QElapsedTimer t;
+            t.start();
             auto d = Database::open(db);
             const SelectionFormula sel = SelectionFormula::parse(formula, *tpl.table);
             LaidOutReport pages;
             ReportRunner runner(tpl, *d, sel);
             runner.run(pages);
-            const qint64 ms = t.elapsed();
+            const double elapsed = bench::ms(t);
             t.restart();
-            const QImage last = renderPage(pages, pages.pageCount() - 1, 96);
-            std::printf("  laid out for the window: %d pages in %lld ms (a page painted in %lld ms); peak memory %ld MB\n",
-                        pages.pageCount(), static_cast<long long>(ms), static_cast<long long>(t.elapsed()), peakRssKb() / 1024);
-            std::fflush(stdout);
-        }
+            renderPage(pages, pages.pageCount() - 1, 96);
+            paintMs = bench::ms(t);
+            pageCount = pages.pageCount();
+            return elapsed;
+        });
+        report.figure(QStringLiteral("laid out for the window, %1 pages").arg(pageCount), window, "ms");
+        report.line(QStringLiteral("a page painted in %1 ms").arg(paintMs, 0, 'f', 1));
 
         // 1,000 purchase orders as one PDF, one order per page.
         const QString range = QStringLiteral("{pohdr.orderdate}>=date(2020,01,01) and {pohdr.orderdate}<=date(2020,01,25)");
         const ReportTemplate po = ReportTemplate::load(templatePath("porder.rpt"));
         auto d = Database::open(db);
         const SelectionFormula sel = SelectionFormula::parse(range, *po.table);
-        t.restart();
-        LaidOutReport pages;
-        ReportRunner runner(po, *d, sel);
-        runner.run(pages);
-        const qint64 layout = t.elapsed();
-        t.restart();
-        const QString pdf = dir.filePath(QStringLiteral("porder.pdf"));
-        writePdf(pages, pdf);
-        const qint64 paint = t.elapsed();
-        std::printf("purchase orders %s: %d documents, %d pages\n", qPrintable(range), pages.documentCount(), pages.pageCount());
-        std::printf("  read and lay out    %7lld ms\n", static_cast<long long>(layout));
-        std::printf("  PDF                 %7lld ms  (%.0f pages/s, %.1f MB)\n", static_cast<long long>(paint),
-                    paint > 0 ? pages.pageCount() * 1000.0 / paint : 0.0, QFileInfo(pdf).size() / 1e6);
+        int documents = 0;
+        pageCount = 0;
+        bench::Figures pdfMs;
+        const bench::Figures layout = bench::repeat([&] {
+            QElapsedTimer t;
+            t.start();
+            LaidOutReport pages;
+            ReportRunner runner(po, *d, sel);
+            runner.run(pages);
+            const double elapsed = bench::ms(t);
+            t.restart();
+            const QString pdf = dir.filePath(QStringLiteral("porder.pdf"));
+            writePdf(pages, pdf);
+            pdfMs.values.push_back(bench::ms(t));
+            QFile::remove(pdf);
+            documents = pages.documentCount();
+            pageCount = pages.pageCount();
+            return elapsed;
+        });
+        pdfMs.values.erase(pdfMs.values.begin()); // the warm-up's
+        report.line(QStringLiteral("purchase orders %1: %2 documents, %3 pages").arg(range).arg(documents).arg(pageCount));
+        report.figure(QStringLiteral("read and lay out"), layout, "ms");
+        report.figure(QStringLiteral("PDF"), pdfMs, "ms");
+        report.line(QStringLiteral("%1 pages/s").arg(pageCount * 1000.0 / pdfMs.median(), 0, 'f', 0));
+        if (documents != 1000)
+            report.failure(QStringLiteral("%1 purchase orders in the range, not 1,000").arg(documents));
     } catch (const ReportError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
+        report.failure(e.text());
     } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
-        return 1;
+        report.failure(e.description());
     }
-    return 0;
+    report.line(QStringLiteral("peak memory %1 MB").arg(bench::peakMemoryMb(), 0, 'f', 0));
+    return report.finish();
 }
