@@ -36,7 +36,7 @@ public:
         if (!pack(text, key)) {
             if (isNew)
                 *isNew = !m_long.contains(text);
-            return m_long[text];
+            return m_long[QByteArray(text.constData(), text.size())]; // never a view of the caller's
         }
         if ((m_count + 1) * 2 > m_keys.size())
             grow();
@@ -53,6 +53,12 @@ public:
         m_values[i] = Value{};
         ++m_count;
         return m_values[i];
+    }
+    // Room for n texts without growing.
+    void reserve(size_t n)
+    {
+        while (m_keys.size() < 2 * (n + 1))
+            grow();
     }
     const Value *find(const QByteArray &text) const
     {
@@ -175,39 +181,52 @@ bool foldedText(const Statement &st, int col, QByteArray &out)
     return !out.isEmpty();
 }
 
-// The posted headers of a pass by their order number (folded), each with its
-// place among all the pass's headers in table order, counted from 1.
-class HeaderPlaces {
+// The posted headers of a pass in table order: each one's place among all the
+// pass's headers, counted from 1, and its order number, folded. The lines
+// mostly come in the order of their headers, so a line's header is looked for
+// first where the line before found its own, and at the next one; only when
+// neither is it are the headers put in a table by order number.
+class PostedHeaders {
 public:
-    // False when the order number is there already (a file whose unique key
-    // on it is gone).
-    bool insert(const QByteArray &folded, quint32 place)
+    void add(quint32 place, const QByteArray &folded)
     {
-        bool isNew = false;
-        quint32 &p = m_places.entry(folded, &isNew);
-        if (isNew)
-            p = place;
-        return isNew;
+        m_places.push_back(place);
+        m_starts.push_back(quint32(m_text.size()));
+        m_text.append(folded);
     }
-    // 0 when no posted header has the order number. The lines of an order
-    // mostly follow one another: the last answer is kept.
+    // 0 when no posted header has the order number.
     quint32 find(const QByteArray &folded)
     {
-        if (folded == m_last)
-            return m_lastPlace;
-        const quint32 *p = m_places.find(folded);
-        // Copied into a buffer of its own: sharing the caller's would make
-        // its next line copy it.
-        m_last.resize(folded.size());
-        std::memcpy(m_last.data(), folded.constData(), size_t(folded.size()));
-        m_lastPlace = p ? *p : 0;
-        return m_lastPlace;
+        for (size_t i : {m_at, m_at + 1})
+            if (i < m_places.size() && equals(i, folded)) {
+                m_at = i;
+                return m_places[i];
+            }
+        if (!m_indexed) {
+            m_index.reserve(m_places.size());
+            for (size_t i = 0; i < m_places.size(); ++i)
+                m_index.entry(QByteArray::fromRawData(m_text.constData() + m_starts[i], qsizetype(end(i) - m_starts[i]))) = quint32(i);
+            m_indexed = true;
+        }
+        const quint32 *i = m_index.find(folded);
+        if (!i)
+            return 0;
+        m_at = *i;
+        return m_places[*i];
     }
 
 private:
-    TextTable<quint32> m_places;
-    QByteArray m_last{"\x01not an order number"};
-    quint32 m_lastPlace = 0;
+    quint32 end(size_t i) const { return i + 1 < m_starts.size() ? m_starts[i + 1] : quint32(m_text.size()); }
+    bool equals(size_t i, const QByteArray &t) const
+    {
+        const quint32 len = end(i) - m_starts[i];
+        return len == quint32(t.size()) && std::memcmp(m_text.constData() + m_starts[i], t.constData(), len) == 0;
+    }
+    std::vector<quint32> m_places, m_starts;
+    QByteArray m_text;
+    TextTable<quint32> m_index;
+    size_t m_at = 0;
+    bool m_indexed = false;
 };
 
 // What differs between the purchase pass and the sales pass.
@@ -281,8 +300,7 @@ void postInventory(Database &db, const ProgressCallback &progress)
     sinceTold.start();
 
     auto pass = [&](const PostingPass &p) {
-        HeaderPlaces places;
-        bool unique = true;
+        PostedHeaders posted;
         qint64 m = 0;
         QByteArray orderNo, code;
         {
@@ -295,9 +313,15 @@ void postInventory(Database &db, const ProgressCallback &progress)
                 if (headers.int64(1) != 1 || headers.isNull(0))
                     continue;
                 fold(headers.utf8(0), orderNo);
-                unique = places.insert(orderNo, quint32(m)) && unique;
+                posted.add(quint32(m), orderNo);
             }
         }
+        // The file's unique key keeps two headers from one order number (as
+        // the engine compares them); a file without it is posted the slow way.
+        const TableDef &table = schema::table(p.headers);
+        const bool unique = db.exec(QStringLiteral("SELECT 1 FROM pragma_index_list(?1) WHERE name = ?2 AND \"unique\" = 1"),
+                                    {table.name, table.name + QStringLiteral("_") + table.uniqueField}, "read order headers")
+                                .next();
         if (m == 0)
             return;
         auto tell = [&](qint64 n) {
@@ -338,7 +362,7 @@ void postInventory(Database &db, const ProgressCallback &progress)
                 if (lines.isNull(1))
                     continue;
                 fold(lines.utf8(1), orderNo);
-                const quint32 place = places.find(orderNo);
+                const quint32 place = posted.find(orderNo);
                 if (place == 0)
                     continue;
                 if (place < latest) {

@@ -44,6 +44,8 @@ QVariant valueOf(const QString &token)
 //   sl NO CODE QTY               a sales order line
 //   olderfile                    drops the unique index on the item code, as in
 //                                a file from before it, so two items may share one
+//   nounique                     drops the unique index on the purchase order
+//                                number, so two headers may share one
 void build(Fixture &f, const QStringList &script)
 {
     int lineNo = 0;
@@ -67,6 +69,8 @@ void build(Fixture &f, const QStringList &script)
                    {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3])});
         } else if (kind == QLatin1String("olderfile")) {
             f.exec(QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
+        } else if (kind == QLatin1String("nounique")) {
+            f.exec(QStringLiteral("DROP INDEX \"POHDR_ORDERNO\""));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown fixture row: ") + row));
         }
@@ -343,6 +347,8 @@ void TestPosting::figures_data()
         << L({"item L", "item M", "po ÄÄÄÄa PO", "po ÄÄÄÄA1 PO", "po ÄÄäb PO", "pl ÄÄÄÄA L 2 6", "pl äääa L 100 100",
               "pl ÄÄÄÄa1 M 1 5", "pl ÄÄäB M 2 2"})
         << L({"L 2 6 3", "M 3 7 2.3333333333333335"});
+    QTest::newRow("two headers of one order number each take its lines")
+        << L({"nounique", "item D", "po x1 PO", "pl X1 D 1 2", "po X1 PO", "po x1 RQ", "pl x1 D 1 1"}) << L({"D 4 6 1.5"});
     QTest::newRow("empty quantities and amounts post as 0")
         << L({"item E", "po 1 PO", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3", "so 1 IV", "sl 1 E -"})
         << L({"E 10 5 0.5"});
