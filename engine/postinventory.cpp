@@ -134,9 +134,11 @@ public:
         if (isNew) {
             index = int(m_figures.size());
             m_figures.emplace_back();
+            m_codes.push_back(code);
         }
         return index;
     }
+    const QByteArray &codeAt(int index) const { return m_codes[size_t(index)]; }
     Figures &at(int index) { return m_figures[size_t(index)]; }
     Figures &of(const QByteArray &code) { return at(indexOf(code)); }
     const Figures *find(const QByteArray &code) const
@@ -145,16 +147,11 @@ public:
         return index ? &m_figures[size_t(*index)] : nullptr;
     }
     std::vector<Figures> &all() { return m_figures; }
-    // Back to the figures of an earlier moment; codes met since hold none.
-    void restore(const std::vector<Figures> &earlier)
-    {
-        for (size_t i = 0; i < m_figures.size(); ++i)
-            m_figures[i] = i < earlier.size() ? earlier[i] : Figures{};
-    }
 
 private:
     TextTable<int> m_index;
     std::vector<Figures> m_figures;
+    std::vector<QByteArray> m_codes; // folded, as met
 };
 
 double withoutNegativeZero(double v) { return v == 0 ? 0.0 : v; }
@@ -251,11 +248,11 @@ const PostingPass Sales{OrderPass::Sales, QLatin1String("QTHDR"), QLatin1String(
                         "LEFT JOIN QTDET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
                         "ORDER BY h.rowid, d.rowid"};
 
-// A line met after the lines of a later header: added in its header's place.
+// A line of an item done again: added in the order of its header and line.
 struct LateLine {
     quint32 place;
     qint64 rowid;
-    int item; // in FiguresByCode; -1: no item code
+    int item; // in FiguresByCode
     double qty, amount;
     bool operator<(const LateLine &o) const { return place != o.place ? place < o.place : rowid < o.rowid; }
 };
@@ -283,12 +280,13 @@ void addLine(const PostingPass &p, Figures &f, double qty, double amount)
 // transaction, and the next complete run replaces all.
 //
 // A pass reads its headers once, then its lines straight through in table
-// order, each found its header by order number in memory: reading the lines
-// by header through the engine's index costs several times as much. Lines
-// are mostly stored in the order of their headers; those stored after a
-// later header's are set aside and the lines read once more, each set-aside
-// line added in its header's place, so every figure is added in header and
-// line order all the same, and comes out the same to the last bit.
+// order, each finding its header by order number in memory: reading the
+// lines by header through the engine's index costs several times as much.
+// Lines are mostly stored in the order of their headers. An item one of whose
+// lines is stored after a later header's line of the same item (a line added
+// to an old order) is done again from its own lines sorted by header and
+// line, so every figure is added in header and line order all the same, and
+// comes out the same to the last bit.
 void postInventory(Database &db, const ProgressCallback &progress)
 {
     FiguresByCode byCode;
@@ -348,60 +346,76 @@ void postInventory(Database &db, const ProgressCallback &progress)
             tell(m);
             return;
         }
+        // Each line is added at once when it is in order for its item: its
+        // header is not before that of the item's last line added. An item
+        // with a line out of order (a line added to an old order) is taken
+        // out of the pass and done again afterwards from its lines alone,
+        // sorted by header and line.
         const std::vector<Figures> before = byCode.all();
-        std::vector<LateLine> late;
-        // Calls each(place, lines) for every line of a posted header, the late
-        // ones apart.
-        auto readLines = [&](auto &&each) {
-            Statement lines = db.prepare(QStringLiteral("SELECT rowid, ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1 ORDER BY rowid")
+        std::vector<quint32> latest;  // by item: the place of its last line added
+        std::vector<char> redo;       // by item: its lines are done again
+        int redoCount = 0;
+        {
+            Statement lines = db.prepare(QStringLiteral("SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1 ORDER BY rowid")
                                              .arg(p.lines),
                                          "read order lines");
-            quint32 latest = 0;
             qint64 read = 0;
             while (lines.next()) {
-                if (lines.isNull(1))
+                if (lines.isNull(0) || !foldedText(lines, 1, code))
+                    continue; // no header, or a line without an item code
+                fold(lines.utf8(0), orderNo);
+                const quint32 place = posted.find(orderNo);
+                if (place == 0)
+                    continue;
+                const size_t item = size_t(byCode.indexOf(code));
+                if (item >= latest.size()) {
+                    latest.resize(item + 1, 0);
+                    redo.resize(item + 1, 0);
+                }
+                if (!redo[item]) {
+                    if (place < latest[item]) {
+                        redo[item] = 1;
+                        ++redoCount;
+                    } else {
+                        latest[item] = place;
+                        addLine(p, byCode.at(int(item)), lines.number(2), lines.number(3));
+                    }
+                }
+                if (++read % 1024 == 0 && sinceTold.elapsed() >= JobProgressIntervalMs)
+                    tell(place);
+            }
+        }
+        if (redoCount > 0) {
+            // The items done again, from the figures they had before the
+            // pass; only their lines are read (by code when they are few).
+            QList<QByteArray> codes;
+            for (size_t item = 0; item < redo.size(); ++item)
+                if (redo[item]) {
+                    byCode.at(int(item)) = item < before.size() ? before[item] : Figures{};
+                    if (redoCount <= 200)
+                        codes << byCode.codeAt(int(item));
+                }
+            QString sql = QStringLiteral("SELECT rowid, ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1").arg(p.lines);
+            if (!codes.isEmpty())
+                sql += QStringLiteral(" WHERE ITEMCODE IN (%1)").arg(QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+            Statement lines = db.prepare(sql, "read order lines");
+            for (int i = 0; i < codes.size(); ++i)
+                lines.bindUtf8(i + 1, codes[i]);
+            std::vector<LateLine> redone;
+            while (lines.next()) {
+                if (lines.isNull(1) || !foldedText(lines, 2, code))
                     continue;
                 fold(lines.utf8(1), orderNo);
                 const quint32 place = posted.find(orderNo);
                 if (place == 0)
                     continue;
-                if (place < latest) {
-                    each(place, lines, true);
-                    continue;
-                }
-                latest = place;
-                each(place, lines, false);
-                if (++read % 1024 == 0 && sinceTold.elapsed() >= JobProgressIntervalMs)
-                    tell(place);
+                const int item = byCode.indexOf(code);
+                if (size_t(item) < redo.size() && redo[size_t(item)])
+                    redone.push_back({place, lines.int64(0), item, lines.number(3), lines.number(4)});
             }
-        };
-        readLines([&](quint32 place, const Statement &lines, bool isLate) {
-            if (isLate) {
-                late.push_back({place, lines.int64(0), foldedText(lines, 2, code) ? byCode.indexOf(code) : -1,
-                                lines.number(3), lines.number(4)});
-            } else if (late.empty() && foldedText(lines, 2, code)) {
-                addLine(p, byCode.of(code), lines.number(3), lines.number(4));
-            }
-        });
-        if (!late.empty()) {
-            // Once more from the start, the late lines merged in their places.
-            byCode.restore(before);
-            std::sort(late.begin(), late.end());
-            size_t next = 0;
-            auto addLate = [&](const LateLine *upTo) {
-                for (; next < late.size() && (!upTo || late[next] < *upTo); ++next)
-                    if (late[next].item >= 0)
-                        addLine(p, byCode.at(late[next].item), late[next].qty, late[next].amount);
-            };
-            readLines([&](quint32 place, const Statement &lines, bool isLate) {
-                if (isLate)
-                    return;
-                const LateLine here{place, lines.int64(0), -1, 0, 0};
-                addLate(&here);
-                if (foldedText(lines, 2, code))
-                    addLine(p, byCode.of(code), lines.number(3), lines.number(4));
-            });
-            addLate(nullptr);
+            std::sort(redone.begin(), redone.end());
+            for (const LateLine &l : redone)
+                addLine(p, byCode.at(l.item), l.qty, l.amount);
         }
         tell(m); // the pass's final count
     };
