@@ -308,7 +308,7 @@ void TestRecordset::sortedSetReadInChunksTakesEachRowOnce()
     QCOMPARE(keys.indexOf(moved), 400);
     QCOMPARE(keys.lastIndexOf(moved), 400);
     rs->moveLast();
-    QCOMPARE(rs->value(QStringLiteral("ORDERNO")).toString(), QStringLiteral("1499")); // the last with Delta
+    QCOMPARE(rs->value(QStringLiteral("ORDERNO")).toString(), QStringLiteral("1499")); // the last of the "gamma" rows
 }
 
 void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort_data()
