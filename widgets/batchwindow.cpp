@@ -38,7 +38,7 @@ void BatchWindow::openSources()
     m_db.reset();
     m_db = Database::open(Database::defaultPath());
     // Read in chunks as used: the window opens as fast on a million orders
-    // as on none, and a run reads the keys it counts.
+    // as on none (the jobs count the headers themselves).
     POHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("POHDR")), Recordset::Reading::InChunks);
     QTHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("QTHDR")), Recordset::Reading::InChunks);
 }
