@@ -97,7 +97,10 @@ private:
         }
         return true;
     }
-    size_t slot(const Key &k) const { return size_t(((k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    size_t slot(const Key &k) const
+    {
+        return size_t(((k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
     void grow()
     {
         std::vector<Key> keys = std::move(m_keys);
@@ -202,7 +205,8 @@ public:
         if (!m_indexed) {
             m_index.reserve(m_places.size());
             for (size_t i = 0; i < m_places.size(); ++i)
-                m_index.entry(QByteArray::fromRawData(m_text.constData() + m_starts[i], qsizetype(end(i) - m_starts[i]))) = quint32(i);
+                m_index.entry(QByteArray::fromRawData(m_text.constData() + m_starts[i], qsizetype(end(i) - m_starts[i]))) =
+                    quint32(i);
             m_indexed = true;
         }
         const quint32 *i = m_index.find(folded);
@@ -239,11 +243,19 @@ struct PostingPass {
     const char *joinSql;
 };
 
-const PostingPass Purchases{OrderPass::Purchases, QLatin1String("POHDR"), QLatin1String("PODET"), QByteArrayLiteral("PO"), true,
+const PostingPass Purchases{OrderPass::Purchases,
+                            QLatin1String("POHDR"),
+                            QLatin1String("PODET"),
+                            QByteArrayLiteral("PO"),
+                            true,
                             "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM POHDR AS h "
                             "LEFT JOIN PODET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
                             "ORDER BY h.rowid, d.rowid"};
-const PostingPass Sales{OrderPass::Sales, QLatin1String("QTHDR"), QLatin1String("QTDET"), QByteArrayLiteral("IV"), false,
+const PostingPass Sales{OrderPass::Sales,
+                        QLatin1String("QTHDR"),
+                        QLatin1String("QTDET"),
+                        QByteArrayLiteral("IV"),
+                        false,
                         "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM QTHDR AS h "
                         "LEFT JOIN QTDET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
                         "ORDER BY h.rowid, d.rowid"};
@@ -302,9 +314,9 @@ void postInventory(Database &db, const ProgressCallback &progress)
         qint64 m = 0;
         QByteArray orderNo, code;
         {
-            Statement headers = db.prepare(QStringLiteral("SELECT ORDERNO, ORDERTYPE = ?1 COLLATE BINARY FROM %1 ORDER BY rowid")
-                                               .arg(p.headers),
-                                           "read order headers");
+            Statement headers =
+                db.prepare(QStringLiteral("SELECT ORDERNO, ORDERTYPE = ?1 COLLATE BINARY FROM %1 ORDER BY rowid").arg(p.headers),
+                           "read order headers");
             headers.bindUtf8(1, p.postedType);
             while (headers.next()) {
                 ++m;
@@ -352,13 +364,13 @@ void postInventory(Database &db, const ProgressCallback &progress)
         // out of the pass and done again afterwards from its lines alone,
         // sorted by header and line.
         const std::vector<Figures> before = byCode.all();
-        std::vector<quint32> latest;  // by item: the place of its last line added
-        std::vector<char> redo;       // by item: its lines are done again
+        std::vector<quint32> latest; // by item: the place of its last line added
+        std::vector<char> redo;      // by item: its lines are done again
         int redoCount = 0;
         {
-            Statement lines = db.prepare(QStringLiteral("SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1 ORDER BY rowid")
-                                             .arg(p.lines),
-                                         "read order lines");
+            Statement lines =
+                db.prepare(QStringLiteral("SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1 ORDER BY rowid").arg(p.lines),
+                           "read order lines");
             qint64 read = 0;
             while (lines.next()) {
                 if (lines.isNull(0) || !foldedText(lines, 1, code))
@@ -397,7 +409,8 @@ void postInventory(Database &db, const ProgressCallback &progress)
                 }
             QString sql = QStringLiteral("SELECT rowid, ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1").arg(p.lines);
             if (!codes.isEmpty())
-                sql += QStringLiteral(" WHERE ITEMCODE IN (%1)").arg(QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                sql += QStringLiteral(" WHERE ITEMCODE IN (%1)")
+                           .arg(QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(',')));
             Statement lines = db.prepare(sql, "read order lines");
             for (int i = 0; i < codes.size(); ++i)
                 lines.bindUtf8(i + 1, codes[i]);

@@ -173,8 +173,7 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
                 try {
                     orderUndone.run();
                     orderDone.run();
-                } catch (const DbError &) {
-                }
+                } catch (const DbError &) {}
                 commitGroup();
                 throw;
             }

@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QSet>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 
 namespace qm {
 

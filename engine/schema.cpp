@@ -95,8 +95,8 @@ std::vector<TableDef> makeTables()
     const QString orderno = QStringLiteral("ORDERNO");
     std::vector<TableDef> t;
     // The order lists show every header field but the tax rate.
-    for (const auto &[hdr, det, code, name] :
-         {std::tuple{"POHDR", "PODET", "VENDORCODE", "VENDORNAME"}, std::tuple{"QTHDR", "QTDET", "CUSTOMERCODE", "CUSTOMERNAME"}}) {
+    for (const auto &[hdr, det, code, name] : {std::tuple{"POHDR", "PODET", "VENDORCODE", "VENDORNAME"},
+                                               std::tuple{"QTHDR", "QTDET", "CUSTOMERCODE", "CUSTOMERNAME"}}) {
         auto fields = headerFields(QString::fromLatin1(code), QString::fromLatin1(name));
         const QStringList sorted = fieldsBut(fields, {orderno, QStringLiteral("TAXRATE")});
         t.push_back({QString::fromLatin1(hdr), std::move(fields), orderno, {}, sorted});
@@ -144,7 +144,8 @@ std::vector<TableDef> makeTables()
                  {},
                  {},
                  {}});
-    t.push_back({QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}, {QStringLiteral("CatagoryDesc")}});
+    t.push_back(
+        {QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}, {QStringLiteral("CatagoryDesc")}});
     return t;
 }
 

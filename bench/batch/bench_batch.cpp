@@ -77,11 +77,12 @@ int barePurgeRun(const QString &dir, const QString &cutOff)
     QElapsedTimer t;
     t.start();
     bool ok = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const char *s : {
-             "DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?)",
-             "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
-             "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?)",
-             "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"}) {
+    for (const char *s : {"DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY "
+                          "AND ORDERDATE <= ?)",
+                          "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
+                          "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY "
+                          "AND ORDERDATE <= ?)",
+                          "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"}) {
         sqlite3_stmt *st = nullptr;
         ok = ok && sqlite3_prepare_v2(h, s, -1, &st, nullptr) == SQLITE_OK
              && sqlite3_bind_text(st, 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT) == SQLITE_OK

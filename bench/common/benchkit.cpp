@@ -74,7 +74,10 @@ Report::Report(const char *title) : m_title(QString::fromLatin1(title)) { print(
 
 void Report::line(const QString &text) { print(QStringLiteral("  ") + text); }
 
-void Report::figure(const QString &label, const Figures &f, const char *unit) { line(label + QStringLiteral(": ") + f.text(unit)); }
+void Report::figure(const QString &label, const Figures &f, const char *unit)
+{
+    line(label + QStringLiteral(": ") + f.text(unit));
+}
 
 bool Report::target(const QString &label, double value, double limit)
 {
@@ -82,8 +85,9 @@ bool Report::target(const QString &label, double value, double limit)
     const bool met = std::isfinite(value) && value <= limit;
     if (!met)
         ++m_misses;
-    line(QStringLiteral("target %1: %2 <= %3 %4").arg(label, QString::number(value, 'f', 2), QString::number(limit),
-                                                        met ? QStringLiteral("met") : QStringLiteral("MISSED")));
+    line(QStringLiteral("target %1: %2 <= %3 %4")
+             .arg(label, QString::number(value, 'f', 2), QString::number(limit),
+                  met ? QStringLiteral("met") : QStringLiteral("MISSED")));
     return met;
 }
 
@@ -95,14 +99,21 @@ void Report::failure(const QString &why)
 
 int Report::finish()
 {
-    print(QStringLiteral("== %1: %2").arg(m_title, m_misses ? QStringLiteral("%1 of %2 targets missed or failed").arg(m_misses).arg(std::max(m_misses, m_targets))
-                                                            : QStringLiteral("all %1 targets met").arg(m_targets)));
+    print(QStringLiteral("== %1: %2")
+              .arg(m_title,
+                   m_misses ? QStringLiteral("%1 of %2 targets missed or failed").arg(m_misses).arg(std::max(m_misses, m_targets))
+                            : QStringLiteral("all %1 targets met").arg(m_targets)));
     return m_misses ? 1 : 0;
 }
 
 QString DataSize::text() const
 {
-    return QStringLiteral("--items %1 --parties %2 --orders %3 --sales %4 --lines %5").arg(items).arg(parties).arg(orders).arg(sales).arg(lines);
+    return QStringLiteral("--items %1 --parties %2 --orders %3 --sales %4 --lines %5")
+        .arg(items)
+        .arg(parties)
+        .arg(orders)
+        .arg(sales)
+        .arg(lines);
 }
 
 QString cacheFolder()
@@ -138,7 +149,8 @@ QString database(const DataSize &s, Report &report)
 {
     const QString dir = cacheFolder();
     QDir().mkpath(dir);
-    const QString stem = QStringLiteral("orders-i%1-p%2-o%3-s%4-l%5").arg(s.items).arg(s.parties).arg(s.orders).arg(s.sales).arg(s.lines);
+    const QString stem =
+        QStringLiteral("orders-i%1-p%2-o%3-s%4-l%5").arg(s.items).arg(s.parties).arg(s.orders).arg(s.sales).arg(s.lines);
     const QString path = dir + QLatin1Char('/') + stem + QLatin1Char('-') + fingerprint() + QStringLiteral(".mdb");
     if (!QFileInfo::exists(path)) {
         // Files of an older schema or makedb are of no more use.
@@ -182,9 +194,9 @@ QString database(const DataSize &s, Report &report)
         return {};
     }
     const QHash<QString, qint64> expected{
-        {QStringLiteral("POHDR"), s.orders},  {QStringLiteral("PODET"), qint64(s.orders) * s.lines},
-        {QStringLiteral("QTHDR"), s.sales},   {QStringLiteral("QTDET"), qint64(s.sales) * s.lines},
-        {QStringLiteral("INVENT"), s.items},  {QStringLiteral("VENDOR"), s.parties},
+        {QStringLiteral("POHDR"), s.orders},    {QStringLiteral("PODET"), qint64(s.orders) * s.lines},
+        {QStringLiteral("QTHDR"), s.sales},     {QStringLiteral("QTDET"), qint64(s.sales) * s.lines},
+        {QStringLiteral("INVENT"), s.items},    {QStringLiteral("VENDOR"), s.parties},
         {QStringLiteral("CUSTOMER"), s.parties}};
     if (counts != expected) {
         report.failure(QStringLiteral("%1 does not hold what makedb %2 makes; remove it to have it made again").arg(path, s.text()));

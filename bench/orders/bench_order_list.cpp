@@ -188,7 +188,8 @@ int main(int argc, char **argv)
         report.line(QStringLiteral("ratio %1 (no target: the list reads a page of 64 rows and formats each field)")
                         .arg(data.ratio(), 0, 'f', 2));
         const Figures noIndex = repeat([&] {
-            return bare.queryMs(QByteArray("SELECT * FROM POHDR ORDER BY VENDORNAME || '', rowid LIMIT " + QByteArray::number(rows)).constData());
+            return bare.queryMs(
+                QByteArray("SELECT * FROM POHDR ORDER BY VENDORNAME || '', rowid LIMIT " + QByteArray::number(rows)).constData());
         });
         report.figure(QStringLiteral("for comparison, bare first screen sorting the table without an index"), noIndex, "ms");
         const Pair all = alternate(

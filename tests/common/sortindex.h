@@ -17,9 +17,10 @@ inline QStringList fieldsWithoutSortIndex(const qm::Database &db, const QString 
     for (const QString &name : fields) {
         const qm::FieldDef *f = t.field(name);
         const QString collation = f && f->type == qm::FieldType::Text ? QStringLiteral("NOCASE") : QStringLiteral("BINARY");
-        qm::Statement q = db.exec(QStringLiteral("SELECT count(*) FROM pragma_index_list(?1) AS il, pragma_index_xinfo(il.name) AS ix "
-                                             "WHERE ix.seqno = 0 AND ix.name = ?2 COLLATE NOCASE AND ix.coll = ?3 COLLATE NOCASE"),
-                              {t.name, name, collation}, "look up indexes");
+        qm::Statement q =
+            db.exec(QStringLiteral("SELECT count(*) FROM pragma_index_list(?1) AS il, pragma_index_xinfo(il.name) AS ix "
+                                   "WHERE ix.seqno = 0 AND ix.name = ?2 COLLATE NOCASE AND ix.coll = ?3 COLLATE NOCASE"),
+                    {t.name, name, collation}, "look up indexes");
         if (!f || !q.next() || q.int64(0) == 0)
             missing << name;
     }

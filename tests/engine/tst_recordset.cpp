@@ -284,8 +284,9 @@ void TestRecordset::sortedSetReadInChunksKeepsTheOrder()
     for (walking->moveFirst(); !walking->eof(); walking->moveNext())
         QCOMPARE(walking->bookmark(), expected[n++]);
     QCOMPARE(n, int(expected.size()));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"), {QStringLiteral("POHDR_") + field}).toInt(),
-             indexed ? 1 : 0);
+    QCOMPARE(
+        f.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"), {QStringLiteral("POHDR_") + field}).toInt(),
+        indexed ? 1 : 0);
 }
 
 // Another program changes the sort field of a row already read so that it
@@ -332,7 +333,8 @@ void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort()
         for (const QString &field : t.sorted)
             f.exec(QStringLiteral("DROP INDEX ") + schema::quoteIdent(schema::sortIndexName(t, field)));
     auto indexes = [&] {
-        return f.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'POHDR'"))
+        return f
+            .scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'POHDR'"))
             .toString();
     };
     QCOMPARE(indexes(), QStringLiteral("POHDR_ORDERNO"));

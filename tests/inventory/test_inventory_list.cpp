@@ -1,9 +1,9 @@
 // The inventory list: the fourteen cell checks, the deletion check, search
 // and sort, "&Add Items" with the item form, captions and columns.
+#include "busycursor.h"
 #include "frminventlst.h"
 #include "frminvmt.h"
 #include "frmsearch.h"
-#include "busycursor.h"
 #include "gridkeys.h"
 #include "inventtest.h"
 #include "sortindex.h"

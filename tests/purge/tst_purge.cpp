@@ -1,8 +1,8 @@
 // The order purge through its window: which orders a cut-off removes, cut-off
 // texts that are refused, the progress line, engine errors part-way, and runs
 // killed part-way.
-#include "fixture.h"
 #include "busycursor.h"
+#include "fixture.h"
 #include "messagebox.h"
 #include "purgedialog.h"
 #include "purgeorders.h"
@@ -469,11 +469,13 @@ void TestPurge::ordersAddedDuringARunWaitForTheNext()
         if (changed || p.pass != qm::OrderPass::Purchases)
             return;
         changed = true;
-        other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES ('new', 'PO', '1990-01-01')"), {}, "add");
+        other->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES ('new', 'PO', '1990-01-01')"), {},
+                    "add");
         other->exec(QStringLiteral("DELETE FROM POHDR WHERE ORDERNO = '8000'"), {}, "delete");
     });
     QVERIFY(changed);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(), QStringLiteral("1"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
+             QStringLiteral("1"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(ORDERNO) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
              QStringLiteral("new"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR")).toInt(), 4499 + 1);
