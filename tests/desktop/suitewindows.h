@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "frmcatlst.h"
 #include "frmcustlst.h"
+#include "frmfirststart.h"
 #include "frmhelp.h"
 #include "frminventlst.h"
 #include "frminvmt.h"
@@ -108,6 +109,7 @@ private:
     void build()
     {
         add(QStringLiteral("main menu"), [] { return own<FrmMain>(); });
+        add(QStringLiteral("first start offer"), [this] { return own<FrmFirstStart>(folder()); });
         add(QStringLiteral("help viewer"), [this] {
             return own<FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk"));
         });

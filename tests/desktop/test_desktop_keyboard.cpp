@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         for (const char *w : {"purchase order header", "purchase order lines", "sales order header", "sales order lines",
                               "purchase order search", "inventory item", "inventory search", "customer search", "company",
-                              "printer options", "print to file settings"})
+                              "printer options", "print to file settings", "first start offer"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void escapeClosesEveryDialog()
