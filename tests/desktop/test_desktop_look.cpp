@@ -5,6 +5,7 @@
 #include "suitewindows.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -185,6 +186,17 @@ private Q_SLOTS:
             const int need = QFontMetrics(b->font()).horizontalAdvance(shown(b->text())) + 6;
             if (need > b->width())
                 cut << QStringLiteral("%1 \"%2\" needs %3 in %4").arg(b->objectName(), b->text()).arg(need).arg(b->width());
+        }
+        // The grids' column headings too.
+        for (QHeaderView *h : s.window->findChildren<QHeaderView *>()) {
+            if (h->orientation() != Qt::Horizontal || !h->isVisible())
+                continue;
+            for (int i = 0; i < h->count(); ++i) {
+                const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
+                const int need = QFontMetrics(h->font()).horizontalAdvance(text) + 4;
+                if (!h->isSectionHidden(i) && h->sectionSize(i) > 0 && need > h->sectionSize(i))
+                    cut << QStringLiteral("column \"%1\" needs %2 in %3").arg(text).arg(need).arg(h->sectionSize(i));
+            }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
