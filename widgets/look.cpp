@@ -93,6 +93,29 @@ void fitCaption(QWidget *w)
     QWidget *parent = w->parentWidget();
     if (!parent || (parent->layout() && parent->layout()->indexOf(w) >= 0))
         return;
+    // A label box that a control beside it covers in part keeps only what is
+    // free: the text must not run under the control.
+    if (qobject_cast<QLabel *>(w)) {
+        QRect free = w->geometry();
+        for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling == w || sibling->isWindow() || sibling->isHidden() || qobject_cast<QLabel *>(sibling))
+                continue;
+            const QRect other = sibling->geometry();
+            if (!other.intersects(free))
+                continue;
+            const bool beside = other.center().y() >= free.top() && other.center().y() <= free.bottom();
+            if (beside && other.center().x() < free.center().x())
+                free.setLeft(std::min(free.right(), other.right() + 3));
+            else if (beside)
+                free.setRight(std::max(free.left(), other.left() - 3));
+            else if (other.center().y() < free.center().y())
+                free.setTop(std::min(free.bottom(), other.bottom() + 1));
+            else
+                free.setBottom(std::max(free.top(), other.top() - 1));
+        }
+        if (free.width() > 0 && free != w->geometry())
+            w->setGeometry(free);
+    }
     const QRect g = w->geometry();
     if (fitsIn(w, w->font(), g.size()))
         return;

@@ -1,17 +1,29 @@
 #include "printlook.h"
 
+#include "look.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 
 namespace qm::print {
 
+namespace {
+// The design's sizes, grown in step with a larger font the user chose for
+// the program; never smaller than the design's.
+double scaled(double designPoints)
+{
+    const double chosen = QApplication::font().pointSizeF();
+    return chosen > 8.25 ? designPoints * chosen / 8.25 : designPoints;
+}
+} // namespace
+
 QFont dialogFont()
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
+    f.setPointSizeF(scaled(8.25));
     f.setBold(true);
     return f;
 }
@@ -19,17 +31,15 @@ QFont dialogFont()
 QFont headingFont()
 {
     QFont f = dialogFont();
-    f.setPointSizeF(13.5);
+    f.setPointSizeF(scaled(13.5));
     return f;
 }
 
 void fitToContents(QWidget *window)
 {
-    for (QLabel *l : window->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-        const int need = l->sizeHint().width();
-        if (need > l->width())
-            l->resize(need, l->height());
-    }
+    // A caption grows only into free space (or its text gets smaller), so
+    // that it never runs under the box beside it.
+    look::fitCaptions(window);
     const QRect used = window->childrenRect();
     const int margin = twips(120);
     const int w = std::max(window->width(), used.right() + 1 + margin);

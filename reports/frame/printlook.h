@@ -6,11 +6,13 @@
 class QWidget;
 
 namespace qm::print {
+// At the user's larger font both grow in step with it.
 QFont dialogFont();
 QFont headingFont();
 
 // The twips of the layout were measured with the original platform's fonts;
-// where this platform's fonts are wider a label grows to the right to show its
-// whole text, and a window grows to show every control it holds.
+// where this platform's fonts are wider a caption grows into free space or
+// gets smaller to show its whole text, and a window grows to show every
+// control it holds.
 void fitToContents(QWidget *window);
 } // namespace qm::print

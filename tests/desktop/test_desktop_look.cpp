@@ -175,10 +175,18 @@ private Q_SLOTS:
             const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 1 << 20),
                                                int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic,
                                                l->text());
-            if (need.width() > r.width() || need.height() > r.height() + 1)
+            if (need.width() > r.width() || need.height() > r.height() + 1) {
                 cut << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(l->objectName(), l->text())
                            .arg(need.width()).arg(need.height()).arg(r.width()).arg(r.height());
+                continue;
+            }
+            // Nor may a control beside it cover the text.
+            const QRect text = QStyle::alignedRect(l->layoutDirection(), l->alignment(), need.size(), r)
+                                   .translated(l->pos());
+            for (QWidget *other : l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != l && other->isVisible() && !qobject_cast<QLabel *>(other) && other->geometry().intersects(text))
+                    cut << QStringLiteral("%1 \"%2\" runs under %3").arg(l->objectName(), l->text(), other->objectName());
         }
         for (QAbstractButton *b : s.window->findChildren<QAbstractButton *>()) {
             if (!b->isVisible() || b->text().isEmpty())
