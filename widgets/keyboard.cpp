@@ -43,6 +43,8 @@ protected:
         if (!w->isWindow() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return QObject::eventFilter(o, e);
         if (k->key() == Qt::Key_F1) {
+            if (k->isAutoRepeat())
+                return true; // a key held down starts one viewer, not a row of them
             if (helpAction())
                 helpAction()();
             else
