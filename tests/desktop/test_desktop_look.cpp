@@ -209,6 +209,32 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
+    // A style named in the environment, or a desktop theme, is the user's choice.
+    void lookChosenInTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("style override") << QByteArray("QT_STYLE_OVERRIDE") << QByteArray("Windows") << true;
+        QTest::newRow("desktop theme") << QByteArray("QT_QPA_PLATFORMTHEME") << QByteArray("gtk3") << true;
+        QTest::newRow("empty style override") << QByteArray("QT_STYLE_OVERRIDE") << QByteArray() << false;
+    }
+    void lookChosenInTheEnvironment()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, chosen);
+        const QByteArray before = qgetenv(variable.constData());
+        const bool had = qEnvironmentVariableIsSet(variable.constData());
+        qputenv(variable.constData(), value);
+        const bool result = qm::userChoseLook(*qApp);
+        if (had)
+            qputenv(variable.constData(), before);
+        else
+            qunsetenv(variable.constData());
+        QCOMPARE(result, chosen);
+    }
+
     // Last: the style of the program changes here for good.
     void styleTheUserChoseStays()
     {
