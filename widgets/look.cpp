@@ -4,47 +4,63 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyle>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 namespace qm::look {
 
 namespace {
 
-// The box's base and text take the button colours of the program's palette,
-// again whenever that palette changes (the desktop's theme turning dark):
-// a widget with colours of its own hears of that only through the program.
-class ComputedColours : public QObject {
+// A computed box's base and text take the button colours of the program's
+// palette.
+void applyComputedColours(QLineEdit *box)
+{
+    const QPalette from = QApplication::palette(box);
+    QPalette p = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setBrush(group, QPalette::Base, from.brush(group, QPalette::Button));
+        p.setBrush(group, QPalette::Text, from.brush(group, QPalette::ButtonText));
+    }
+    if (p != box->palette())
+        box->setPalette(p);
+}
+
+// Gives the computed boxes their colours again whenever the program's palette
+// changes (the desktop's theme turning dark): a widget with colours of its
+// own hears of that only through the program.
+class ComputedBoxes : public QObject {
 public:
-    explicit ComputedColours(QLineEdit *box) : QObject(box), m_box(box)
+    static ComputedBoxes &instance()
     {
-        apply();
-        qApp->installEventFilter(this);
+        static QPointer<ComputedBoxes> boxes; // lives as long as the program's application object
+        if (!boxes)
+            boxes = new ComputedBoxes(qApp);
+        return *boxes;
+    }
+    void add(QLineEdit *box)
+    {
+        m_boxes.removeAll(nullptr);
+        m_boxes.append(box);
+        applyComputedColours(box);
     }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == qApp && e->type() == QEvent::ApplicationPaletteChange)
-            apply();
+        if (o == qApp && e->type() == QEvent::ApplicationPaletteChange) {
+            m_boxes.removeAll(nullptr);
+            for (QLineEdit *box : std::as_const(m_boxes))
+                applyComputedColours(box);
+        }
         return QObject::eventFilter(o, e);
     }
 
 private:
-    void apply()
-    {
-        const QPalette from = QApplication::palette(m_box);
-        QPalette p = m_box->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setBrush(group, QPalette::Base, from.brush(group, QPalette::Button));
-            p.setBrush(group, QPalette::Text, from.brush(group, QPalette::ButtonText));
-        }
-        if (p != m_box->palette())
-            m_box->setPalette(p);
-    }
-    QLineEdit *m_box;
+    explicit ComputedBoxes(QObject *app) : QObject(app) { app->installEventFilter(this); }
+    QList<QPointer<QLineEdit>> m_boxes;
 };
 
 QString shownText(QString caption)
@@ -201,7 +217,7 @@ void showAsComputed(QLineEdit *box)
 {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);
-    new ComputedColours(box);
+    ComputedBoxes::instance().add(box);
 }
 
 void usePanelBackground(QWidget *window)
