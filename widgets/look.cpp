@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -160,22 +159,6 @@ void fitCaption(QWidget *w)
     w->setFont(f);
 }
 
-// A grid column as wide as its heading needs, when the font outgrew the
-// width its design gave it.
-void fitColumnHeadings(QHeaderView *header)
-{
-    if (header->orientation() != Qt::Horizontal || !header->model())
-        return;
-    const QFontMetrics fm(header->font());
-    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
-    for (int i = 0; i < header->count(); ++i) {
-        const QString text = header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int need = fm.horizontalAdvance(text) + margin;
-        if (!header->isSectionHidden(i) && header->sectionSize(i) > 0 && need > header->sectionSize(i))
-            header->resizeSection(i, need);
-    }
-}
-
 class CaptionFitter : public QObject {
 public:
     using QObject::QObject;
@@ -199,9 +182,6 @@ void fitCaptions(QWidget *window)
     for (QPushButton *b : window->findChildren<QPushButton *>())
         if (b->window() == window && !b->isHidden() && !b->text().isEmpty())
             fitCaption(b);
-    for (QHeaderView *h : window->findChildren<QHeaderView *>())
-        if (h->window() == window)
-            fitColumnHeadings(h);
 }
 
 void install()

@@ -195,15 +195,21 @@ private Q_SLOTS:
             if (need > b->width())
                 cut << QStringLiteral("%1 \"%2\" needs %3 in %4").arg(b->objectName(), b->text()).arg(need).arg(b->width());
         }
-        // The grids' column headings too.
+        // The grids' column headings too: a heading wider than its column
+        // wraps, and the heading row is tall enough for it.
         for (QHeaderView *h : s.window->findChildren<QHeaderView *>()) {
             if (h->orientation() != Qt::Horizontal || !h->isVisible())
                 continue;
+            const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
             for (int i = 0; i < h->count(); ++i) {
+                if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
+                    continue;
                 const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
-                const int need = QFontMetrics(h->font()).horizontalAdvance(text) + 4;
-                if (!h->isSectionHidden(i) && h->sectionSize(i) > 0 && need > h->sectionSize(i))
-                    cut << QStringLiteral("column \"%1\" needs %2 in %3").arg(text).arg(need).arg(h->sectionSize(i));
+                const QRect need = QFontMetrics(h->font()).boundingRect(QRect(0, 0, h->sectionSize(i) - margin, 1 << 16),
+                                                                       Qt::TextWordWrap, text);
+                if (need.width() > h->sectionSize(i) - margin || need.height() > h->height())
+                    cut << QStringLiteral("column \"%1\" needs %2x%3 in %4x%5")
+                               .arg(text).arg(need.width()).arg(need.height()).arg(h->sectionSize(i)).arg(h->height());
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
