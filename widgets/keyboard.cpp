@@ -1,6 +1,7 @@
 #include "keyboard.h"
 #include "locations.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,16 @@ protected:
             return QObject::eventFilter(o, e);
         auto *w = static_cast<QWidget *>(o);
         auto *k = static_cast<QKeyEvent *>(e);
+        // In a grid or list Tab moves between the cells; Ctrl+Tab (with Shift:
+        // backwards) leaves it for the window's next control, so that no view
+        // keeps the focus. The window moves it on from the view as for Tab.
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier)
+            && qobject_cast<QAbstractItemView *>(w) && w->parentWidget()) {
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(w->parentWidget(), &tab);
+            return true;
+        }
         if (!w->isWindow() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return QObject::eventFilter(o, e);
         if (k->key() == Qt::Key_F1) {

@@ -1,6 +1,7 @@
 #pragma once
 // Keys that work alike in every window of the suite: F1 opens the help at the
-// program's own section, Escape closes a dialog as its close box does.
+// program's own section, Escape closes a dialog as its close box does, and
+// Ctrl+Tab leaves a grid or list.
 #include <QString>
 #include <functional>
 
@@ -18,7 +19,7 @@ void openHelp();
 // What F1 does instead (the help viewer itself goes to its contents).
 void setHelpAction(std::function<void()> action);
 
-// Installs F1 and Escape for the whole program. Done once.
+// Installs these keys for the whole program. Done once.
 void install();
 
 } // namespace qm::keys

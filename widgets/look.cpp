@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -159,6 +160,32 @@ void fitCaption(QWidget *w)
     w->setFont(f);
 }
 
+// The suite's grids wrap a heading wider than its column; a single word
+// wider than the column cannot wrap, so that column widens to the word. A
+// heading that does not wrap widens its column to the whole heading.
+void fitColumnHeadings(QHeaderView *header)
+{
+    if (header->orientation() != Qt::Horizontal || !header->model())
+        return;
+    const QFontMetrics fm(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i) || header->sectionSize(i) <= 0)
+            continue;
+        const QString text = header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int align = header->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        int widest = 0;
+        if (align & Qt::TextWordWrap) {
+            for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                widest = std::max(widest, fm.horizontalAdvance(word));
+        } else {
+            widest = fm.horizontalAdvance(text); // a heading that does not wrap needs its whole line
+        }
+        if (widest + margin > header->sectionSize(i))
+            header->resizeSection(i, widest + margin);
+    }
+}
+
 class CaptionFitter : public QObject {
 public:
     using QObject::QObject;
@@ -182,6 +209,9 @@ void fitCaptions(QWidget *window)
     for (QPushButton *b : window->findChildren<QPushButton *>())
         if (b->window() == window && !b->isHidden() && !b->text().isEmpty())
             fitCaption(b);
+    for (QHeaderView *h : window->findChildren<QHeaderView *>())
+        if (h->window() == window)
+            fitColumnHeadings(h);
 }
 
 void install()

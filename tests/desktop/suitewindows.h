@@ -19,7 +19,9 @@
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "frmpolst.h"
+#include "exportform.h"
 #include "frmsearch.h"
+#include "importform.h"
 #include "messagebox.h"
 #include "postingdialog.h"
 #include "previewwindow.h"
@@ -148,6 +150,8 @@ private:
         }
         add(QStringLiteral("company"), [] { return own<qm::company::CompanyDialog>(); });
         add(QStringLiteral("categories"), [] { return own<qm::company::frmCatlst>(); });
+        add(QStringLiteral("import"), [] { return own<qm::transfer::ImportForm>(); });
+        add(QStringLiteral("export"), [] { return own<qm::transfer::ExportForm>(); });
         add(QStringLiteral("inventory update"), [] { return own<PostingDialog>(); });
         add(QStringLiteral("purge"), [] { return own<PurgeDialog>(); });
         for (const qm::print::PrintProgram *prog : qm::print::allPrintPrograms())

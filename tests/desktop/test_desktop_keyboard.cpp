@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSet>
 #include <QTest>
 
@@ -203,8 +204,13 @@ private Q_SLOTS:
         QList<QWidget *> expected;
         for (QWidget *w : s.window->findChildren<QWidget *>())
             if (w->window() == s.window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-                && !w->focusProxy() && !qobject_cast<QAbstractItemView *>(w->parentWidget()) && w->objectName() != QStringLiteral("qt_scrollarea_viewport"))
+                && !w->focusProxy() && !qobject_cast<QAbstractItemView *>(w->parentWidget()) && w->objectName() != QStringLiteral("qt_scrollarea_viewport")) {
+                // Of a group of exclusive choices Tab reaches the one chosen;
+                // the arrow keys move between them.
+                if (auto *radio = qobject_cast<QRadioButton *>(w); radio && radio->autoExclusive() && !radio->isChecked())
+                    continue;
                 expected << w;
+            }
         if (expected.isEmpty())
             QSKIP("nothing to reach by Tab");
         QSet<QWidget *> visited;
