@@ -8,6 +8,7 @@
 #include "companydialog.h"
 #include "database.h"
 #include "demodata.h"
+#include "exportform.h"
 #include "fixture.h"
 #include "frmcatlst.h"
 #include "frmcustlst.h"
@@ -19,7 +20,6 @@
 #include "frmpodet.h"
 #include "frmpohdr.h"
 #include "frmpolst.h"
-#include "exportform.h"
 #include "frmsearch.h"
 #include "importform.h"
 #include "messagebox.h"
@@ -64,11 +64,11 @@ public:
         const QDir templates(source.filePath(QStringLiteral("reports/templates")));
         for (const QString &t : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files))
             QFile::copy(templates.filePath(t), QDir(m_dir.path()).filePath(t));
-        QFile::copy(source.filePath(QStringLiteral("menu/help/orders.hlp")), QDir(m_dir.path()).filePath(QStringLiteral("orders.hlp")));
+        QFile::copy(source.filePath(QStringLiteral("menu/help/orders.hlp")),
+                    QDir(m_dir.path()).filePath(QStringLiteral("orders.hlp")));
         // Nothing waits for a person: every box is answered with OK (or Yes).
-        qm::setMessageAnswerer([](const qm::MessageRequest &r) {
-            return (r.buttons & QMessageBox::Yes) ? QMessageBox::No : QMessageBox::Ok;
-        });
+        qm::setMessageAnswerer(
+            [](const qm::MessageRequest &r) { return (r.buttons & QMessageBox::Yes) ? QMessageBox::No : QMessageBox::Ok; });
         build();
     }
     ~SuiteWindows() { qm::setMessageAnswerer({}); }
@@ -97,7 +97,8 @@ public:
 private:
     using Builder = std::function<Scene()>;
 
-    template <class W, class... A> static Scene own(A &&...args)
+    template <class W, class... A>
+    static Scene own(A &&...args)
     {
         Scene s;
         auto w = std::make_unique<W>(std::forward<A>(args)...);
@@ -112,9 +113,8 @@ private:
     {
         add(QStringLiteral("main menu"), [] { return own<FrmMain>(); });
         add(QStringLiteral("first start offer"), [this] { return own<FrmFirstStart>(folder()); });
-        add(QStringLiteral("help viewer"), [this] {
-            return own<FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk"));
-        });
+        add(QStringLiteral("help viewer"),
+            [this] { return own<FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk")); });
         for (bool sales : {false, true}) {
             const qm::orders::OrderSide &side = sales ? qm::orders::salesSide() : qm::orders::purchaseSide();
             const QString p = sales ? QStringLiteral("sales ") : QStringLiteral("purchase ");

@@ -42,8 +42,8 @@ QString describe(QAccessibleInterface *i)
 {
     QObject *o = i->object();
     return QStringLiteral("%1 %2 (role %3)")
-        .arg(o ? QString::fromLatin1(o->metaObject()->className()) : QStringLiteral("-"),
-             o ? o->objectName() : QString(), QString::number(int(i->role())));
+        .arg(o ? QString::fromLatin1(o->metaObject()->className()) : QStringLiteral("-"), o ? o->objectName() : QString(),
+             QString::number(int(i->role())));
 }
 
 // Every interface under `root`, depth first. The cells of grids and lists are
@@ -135,16 +135,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("combo");
         QTest::addColumn<QString>("name");
-        QTest::newRow("order type") << "purchase order header" << "Combo1" << "Type";
-        QTest::newRow("vendor") << "purchase order header" << "DBCombo1" << "Purchased From";
-        QTest::newRow("customer") << "sales order header" << "DBCombo1" << "Sold To";
-        QTest::newRow("ship to") << "sales order header" << "DBCombo2" << "Ship To";
-        QTest::newRow("line description") << "purchase order lines" << "DBCombo1" << "Description";
-        QTest::newRow("item vendor") << "inventory item" << "DBCombo1" << "Vendor";
-        QTest::newRow("item category") << "inventory item" << "DBCombo2" << "Category";
-        QTest::newRow("destination") << "print buysheet" << "OutputList" << "Print Destination";
-        QTest::newRow("output type") << "print to file settings" << "OutputFileType" << "Select the output type";
-        QTest::newRow("zoom") << "report window" << "cboZoom" << "Zoom";
+        QTest::newRow("order type") << "purchase order header"
+                                    << "Combo1"
+                                    << "Type";
+        QTest::newRow("vendor") << "purchase order header"
+                                << "DBCombo1"
+                                << "Purchased From";
+        QTest::newRow("customer") << "sales order header"
+                                  << "DBCombo1"
+                                  << "Sold To";
+        QTest::newRow("ship to") << "sales order header"
+                                 << "DBCombo2"
+                                 << "Ship To";
+        QTest::newRow("line description") << "purchase order lines"
+                                          << "DBCombo1"
+                                          << "Description";
+        QTest::newRow("item vendor") << "inventory item"
+                                     << "DBCombo1"
+                                     << "Vendor";
+        QTest::newRow("item category") << "inventory item"
+                                       << "DBCombo2"
+                                       << "Category";
+        QTest::newRow("destination") << "print buysheet"
+                                     << "OutputList"
+                                     << "Print Destination";
+        QTest::newRow("output type") << "print to file settings"
+                                     << "OutputFileType"
+                                     << "Select the output type";
+        QTest::newRow("zoom") << "report window"
+                              << "cboZoom"
+                              << "Zoom";
     }
     void combosAreNamedByTheirLabels()
     {
@@ -180,16 +200,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("name");
-        QTest::newRow("menu status line") << "main menu" << "TxtMessage" << "Status";
-        QTest::newRow("restock progress") << "inventory update" << "frmText1" << "Progress";
-        QTest::newRow("purge progress") << "purge" << "frmText1" << "Progress";
-        QTest::newRow("cut-off date") << "purge" << "Text1" << "Cut-Off Date";
-        QTest::newRow("range from") << "print buyrollup" << "RangeStart" << "From";
-        QTest::newRow("range to") << "print bidsheet" << "RangeEnd" << "To";
-        QTest::newRow("copies") << "printer options" << "Num_Copies" << "Please enter the number of copies you wish to print";
-        QTest::newRow("output file") << "print to file settings" << "OutputFileName" << "Enter output file name  ( including path )";
-        QTest::newRow("order number") << "purchase order header" << "txtfields(0)" << "Order No";
-        QTest::newRow("order total") << "sales order header" << "txtGrandtotal" << "Order Total";
+        QTest::newRow("menu status line") << "main menu"
+                                          << "TxtMessage"
+                                          << "Status";
+        QTest::newRow("restock progress") << "inventory update"
+                                          << "frmText1"
+                                          << "Progress";
+        QTest::newRow("purge progress") << "purge"
+                                        << "frmText1"
+                                        << "Progress";
+        QTest::newRow("cut-off date") << "purge"
+                                      << "Text1"
+                                      << "Cut-Off Date";
+        QTest::newRow("range from") << "print buyrollup"
+                                    << "RangeStart"
+                                    << "From";
+        QTest::newRow("range to") << "print bidsheet"
+                                  << "RangeEnd"
+                                  << "To";
+        QTest::newRow("copies") << "printer options"
+                                << "Num_Copies"
+                                << "Please enter the number of copies you wish to print";
+        QTest::newRow("output file") << "print to file settings"
+                                     << "OutputFileName"
+                                     << "Enter output file name  ( including path )";
+        QTest::newRow("order number") << "purchase order header"
+                                      << "txtfields(0)"
+                                      << "Order No";
+        QTest::newRow("order total") << "sales order header"
+                                     << "txtGrandtotal"
+                                     << "Order Total";
     }
     void unlabelledBoxesAreNamedForWhatTheyShow()
     {
@@ -208,9 +248,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("name");
-        QTest::newRow("lines grid") << "purchase order header" << "Items Ordered";
-        QTest::newRow("categories") << "categories" << "Category List";
-        QTest::newRow("inventory") << "inventory list" << "Inventory List";
+        QTest::newRow("lines grid") << "purchase order header"
+                                    << "Items Ordered";
+        QTest::newRow("categories") << "categories"
+                                    << "Category List";
+        QTest::newRow("inventory") << "inventory list"
+                                   << "Inventory List";
     }
     void gridsAreNamedByTheirCaption()
     {
@@ -229,10 +272,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("box");
-        QTest::newRow("vendor code") << "purchase order header" << "VendorCode";
-        QTest::newRow("purchase ship-to code") << "purchase order header" << "Shiptocode";
-        QTest::newRow("customer code") << "sales order header" << "Customercode";
-        QTest::newRow("sales ship-to code") << "sales order header" << "Shiptocode";
+        QTest::newRow("vendor code") << "purchase order header"
+                                     << "VendorCode";
+        QTest::newRow("purchase ship-to code") << "purchase order header"
+                                               << "Shiptocode";
+        QTest::newRow("customer code") << "sales order header"
+                                       << "Customercode";
+        QTest::newRow("sales ship-to code") << "sales order header"
+                                            << "Shiptocode";
     }
     void hiddenCodeBoxesAreLeftOut()
     {
@@ -251,12 +298,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("name");
-        QTest::newRow("colon") << "Order No:" << "Order No";
-        QTest::newRow("mnemonic and colon") << "&Cut-Off Date:" << "Cut-Off Date";
-        QTest::newRow("spaced colon") << "Select the output &type :" << "Select the output type";
-        QTest::newRow("doubled ampersand") << "Fish && &Chips:" << "Fish & Chips";
-        QTest::newRow("colon inside kept") << "Taxable (T):" << "Taxable (T)";
-        QTest::newRow("plain") << "Ship Via" << "Ship Via";
+        QTest::newRow("colon") << "Order No:"
+                               << "Order No";
+        QTest::newRow("mnemonic and colon") << "&Cut-Off Date:"
+                                            << "Cut-Off Date";
+        QTest::newRow("spaced colon") << "Select the output &type :"
+                                      << "Select the output type";
+        QTest::newRow("doubled ampersand") << "Fish && &Chips:"
+                                           << "Fish & Chips";
+        QTest::newRow("colon inside kept") << "Taxable (T):"
+                                           << "Taxable (T)";
+        QTest::newRow("plain") << "Ship Via"
+                               << "Ship Via";
     }
     void captionsBecomeNames()
     {

@@ -204,7 +204,8 @@ private Q_SLOTS:
         QList<QWidget *> expected;
         for (QWidget *w : s.window->findChildren<QWidget *>())
             if (w->window() == s.window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-                && !w->focusProxy() && !qobject_cast<QAbstractItemView *>(w->parentWidget()) && w->objectName() != QStringLiteral("qt_scrollarea_viewport")) {
+                && !w->focusProxy() && !qobject_cast<QAbstractItemView *>(w->parentWidget())
+                && w->objectName() != QStringLiteral("qt_scrollarea_viewport")) {
                 // Of a group of exclusive choices Tab reaches the one chosen;
                 // the arrow keys move between them.
                 if (auto *radio = qobject_cast<QRadioButton *>(w); radio && radio->autoExclusive() && !radio->isChecked())

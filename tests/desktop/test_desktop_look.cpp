@@ -59,7 +59,10 @@ QColor backgroundOf(QLineEdit *w)
     return img.pixelColor(textRight ? 5 : img.width() - 6, img.height() / 2);
 }
 
-bool near(const QColor &a, const QColor &b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24; }
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24;
+}
 
 QString shown(QString caption)
 {
@@ -99,11 +102,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("darkFirst"); // the theme is dark before the window opens, or turns dark after
         for (bool first : {true, false}) {
             const char *when = first ? "dark at start" : "turned dark";
-            QTest::addRow("items total, %s", when) << "purchase order header" << "MaskEdBox1(0)" << first;
-            QTest::addRow("sales tax, %s", when) << "sales order header" << "MaskEdBox1(2)" << first;
-            QTest::addRow("order total, %s", when) << "purchase order header" << "txtGrandtotal" << first;
-            QTest::addRow("suggested price, %s", when) << "inventory item" << "txtsuggested" << first;
-            QTest::addRow("vendor id, %s", when) << "inventory item" << "txtvendorcode" << first;
+            QTest::addRow("items total, %s", when) << "purchase order header"
+                                                   << "MaskEdBox1(0)" << first;
+            QTest::addRow("sales tax, %s", when) << "sales order header"
+                                                 << "MaskEdBox1(2)" << first;
+            QTest::addRow("order total, %s", when) << "purchase order header"
+                                                   << "txtGrandtotal" << first;
+            QTest::addRow("suggested price, %s", when) << "inventory item"
+                                                       << "txtsuggested" << first;
+            QTest::addRow("vendor id, %s", when) << "inventory item"
+                                                 << "txtvendorcode" << first;
         }
     }
     void computedBoxesAreReadableInDarkTheme()
@@ -172,18 +180,20 @@ private Q_SLOTS:
                 continue;
             const QRect r = l->contentsRect();
             const QFontMetrics fm(l->font());
-            const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 1 << 20),
-                                               int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic,
-                                               l->text());
+            const QRect need =
+                fm.boundingRect(QRect(0, 0, r.width(), 1 << 20),
+                                int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic, l->text());
             if (need.width() > r.width() || need.height() > r.height() + 1) {
                 cut << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(l->objectName(), l->text())
-                           .arg(need.width()).arg(need.height()).arg(r.width()).arg(r.height());
+                           .arg(need.width())
+                           .arg(need.height())
+                           .arg(r.width())
+                           .arg(r.height());
                 continue;
             }
             // Nor may a control beside it cover the text.
-            const QRect text = QStyle::alignedRect(l->layoutDirection(), l->alignment(), need.size(), r)
-                                   .translated(l->pos());
+            const QRect text = QStyle::alignedRect(l->layoutDirection(), l->alignment(), need.size(), r).translated(l->pos());
             for (QWidget *other : l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 if (other != l && other->isVisible() && !qobject_cast<QLabel *>(other) && other->geometry().intersects(text))
                     cut << QStringLiteral("%1 \"%2\" runs under %3").arg(l->objectName(), l->text(), other->objectName());
@@ -205,11 +215,15 @@ private Q_SLOTS:
                 if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
                     continue;
                 const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
-                const QRect need = QFontMetrics(h->font()).boundingRect(QRect(0, 0, h->sectionSize(i) - margin, 1 << 16),
-                                                                       Qt::TextWordWrap, text);
+                const QRect need =
+                    QFontMetrics(h->font()).boundingRect(QRect(0, 0, h->sectionSize(i) - margin, 1 << 16), Qt::TextWordWrap, text);
                 if (need.width() > h->sectionSize(i) - margin || need.height() > h->height())
                     cut << QStringLiteral("column \"%1\" needs %2x%3 in %4x%5")
-                               .arg(text).arg(need.width()).arg(need.height()).arg(h->sectionSize(i)).arg(h->height());
+                               .arg(text)
+                               .arg(need.width())
+                               .arg(need.height())
+                               .arg(h->sectionSize(i))
+                               .arg(h->height());
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
