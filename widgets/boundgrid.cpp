@@ -197,12 +197,6 @@ int BoundGrid::col() const
     return i.isValid() ? i.column() : 0;
 }
 
-void BoundGrid::setCol(int c)
-{
-    const int r = std::max(0, row());
-    m_view->setCurrentIndex(m_model->index(r, c));
-}
-
 int BoundGrid::row() const
 {
     const QModelIndex i = m_view->currentIndex();

@@ -64,7 +64,6 @@ public:
 
     // The current cell, as the form's handlers read it.
     int col() const;
-    void setCol(int c);
     int row() const;           // -1 when none
     bool isNewRow(int r) const;
     bool isAdding() const { return m_adding; }

@@ -37,7 +37,6 @@ public:
     bool refresh();
     // The record set; an empty one before the first refresh.
     Recordset &recordset();
-    std::shared_ptr<Recordset> recordsetPtr() const { return m_rs; }
     std::shared_ptr<Database> database() const { return m_db; }
     bool isOpen() const { return m_rs != nullptr; }
 

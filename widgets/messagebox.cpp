@@ -9,7 +9,6 @@ MessageAnswerer g_answerer;
 } // namespace
 
 void setApplicationTitle(const QString &title) { g_title = title; }
-QString applicationTitle() { return g_title; }
 void setMessageAnswerer(MessageAnswerer answerer) { g_answerer = std::move(answerer); }
 
 QMessageBox::StandardButton msgBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,

@@ -19,7 +19,6 @@ struct MessageRequest {
 
 // The program's title on message boxes: "Quillmark", "Orders" in the category program.
 void setApplicationTitle(const QString &title);
-QString applicationTitle();
 
 // Shows a message box (modal) and returns the button pressed.
 QMessageBox::StandardButton msgBox(QWidget *parent, const QString &text,

@@ -74,7 +74,6 @@ void RecordForm::startAdd()
         addmode = 0;
         return;
     }
-    fillDefaults();
     cmdAdd->setText(QStringLiteral("&Cancel"));
     setLeavingEnabled(false);
     focusOn(focusAfterAdd());

@@ -41,7 +41,6 @@ protected:
     // The form's own routines.
     virtual bool checkRecord() = 0;   // false (and dataerror set) when refused
     virtual void saveRecord() = 0;
-    virtual void fillDefaults() {}
     virtual QWidget *focusAfterAdd() { return nullptr; }
     virtual QWidget *focusAfterCancel() { return nullptr; }
     virtual QList<QWidget *> leavingControls(); // disabled while adding
