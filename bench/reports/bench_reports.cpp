@@ -113,7 +113,7 @@ int main(int argc, char **argv)
             [&] {
                 ReportControl control;
                 control.Destination = ToFile;
-                control.PrintFileType = QStringLiteral("4");
+                control.PrintFileType = qm::report::FileType::CommaSeparated;
                 lastFile = dir.filePath(QStringLiteral("buyrollup%1.csv").arg(++run));
                 control.PrintFileName = lastFile;
                 control.SelectionFormula = formula;

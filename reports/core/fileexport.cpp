@@ -16,20 +16,27 @@ FileType fileTypeFromCode(const QString &code)
                                          "choose one of the types in the Print To File Settings."));
     bool ok = false;
     const int n = c.toInt(&ok);
-    if (ok) {
-        switch (n) {
-        case 0: return FileType::RecordFormat;
-        case 1: return FileType::TabSeparated;
-        case 2: return FileType::TextFormat;
-        case 3: return FileType::Dif;
-        case 4: return FileType::CommaSeparated;
-        case 6: return FileType::TabSeparatedText;
-        default: break;
-        }
-    }
+    if (ok)
+        return knownFileType(FileType(n));
     throw ReportError(QStringLiteral("The output file type '%1' is not known; the types are 0 record format, 1 tab separated, "
                                      "2 text, 3 DIF, 4 comma separated and 6 tab-separated text.")
                           .arg(c.left(20)));
+}
+
+FileType knownFileType(FileType type)
+{
+    switch (type) {
+    case FileType::RecordFormat:
+    case FileType::TabSeparated:
+    case FileType::TextFormat:
+    case FileType::Dif:
+    case FileType::CommaSeparated:
+    case FileType::TabSeparatedText:
+        return type;
+    }
+    throw ReportError(QStringLiteral("The output file type '%1' is not known; the types are 0 record format, 1 tab separated, "
+                                     "2 text, 3 DIF, 4 comma separated and 6 tab-separated text.")
+                          .arg(int(type)));
 }
 
 void checkOutputPath(const QString &path)

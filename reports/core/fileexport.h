@@ -14,9 +14,12 @@ class ReportRunner;
 
 enum class FileType { RecordFormat = 0, TabSeparated = 1, TextFormat = 2, Dif = 3, CommaSeparated = 4, TabSeparatedText = 6 };
 
-// The output type of PrintFileType's decimal text; throws ReportError for an
+// The output type of a type code's decimal text; throws ReportError for an
 // empty or unknown code.
 FileType fileTypeFromCode(const QString &code);
+// The type itself when it is one of the known types; throws ReportError for
+// any other value.
+FileType knownFileType(FileType type);
 // Throws ReportError when the path is empty or its folder does not exist.
 void checkOutputPath(const QString &path);
 

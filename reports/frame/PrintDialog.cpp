@@ -267,7 +267,7 @@ void PrintDialog::printReportClick()
     } else if (destination == report::ToFile) {
         Report1->PrintFileName = m_values.OutputPath;
         // "File" typed without the dialog ever loaded: Comma Separated.
-        Report1->PrintFileType = QString::number(m_values.OutputTypeCode.value_or(CommaSeparatedCode));
+        Report1->PrintFileType = report::FileType(m_values.OutputTypeCode.value_or(CommaSeparatedCode));
     }
     Report1->Destination = destination;
     if (m_program.range != RangeKind::None)

@@ -76,7 +76,10 @@ bool ReportControl::setAction(int action)
                                                  "Send the report to the window or to a file instead."));
             break;
         case ToFile:
-            fileType = fileTypeFromCode(PrintFileType);
+            if (!PrintFileType)
+                throw ReportError(QStringLiteral("No output file type was chosen (PrintFileType is empty); "
+                                                 "choose one of the types in the Print To File Settings."));
+            fileType = knownFileType(*PrintFileType);
             checkOutputPath(PrintFileName);
             break;
         case -1:

@@ -1,18 +1,19 @@
 #pragma once
 // The report control of the print programs: its properties are set by a print
 // run, then Action = 1 runs the report from its template against the database.
+#include "fileexport.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qm::report {
 
 class PreviewWindow;
 
 enum Destination { ToWindow = 0, ToPrinter = 1, ToFile = 2 };
-// Output type codes of files: 0 record format, 1 tab separated, 2 text,
-// 3 DIF, 4 comma separated, 6 tab-separated text.
 
 class ReportControl : public QObject {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
 
     int CopiesToPrinter = 1;
     QString PrintFileName;
-    QString PrintFileType;     // the type code as its decimal text
+    std::optional<FileType> PrintFileType; // none until a type is chosen
     int Destination = -1;      // -1: none was set
     QString SelectionFormula;
     QStringList DataFiles;     // element 0: full path of the database

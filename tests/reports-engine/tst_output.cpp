@@ -124,7 +124,7 @@ private Q_SLOTS:
         ReportControl rc;
         setUp(rc, f, tpl);
         rc.Destination = ToFile;
-        rc.PrintFileType = code;
+        rc.PrintFileType = fileTypeFromCode(code);
         rc.PrintFileName = f.dir.filePath(QStringLiteral("out.dat"));
         QVERIFY2(rc.setAction(1), qPrintable(rc.LastErrorString));
         QVERIFY(rc.LastErrorString.isEmpty());
@@ -139,7 +139,7 @@ private Q_SLOTS:
         ReportControl rc;
         setUp(rc, f, kPorder);
         rc.Destination = ToFile;
-        rc.PrintFileType = QStringLiteral("4");
+        rc.PrintFileType = FileType::CommaSeparated;
         rc.PrintFileName = f.dir.filePath(QStringLiteral("range.csv"));
         rc.SelectionFormula = QStringLiteral("{pohdr.orderno} in '1' to '9999'");
         QVERIFY2(rc.setAction(1), qPrintable(rc.LastErrorString));
@@ -224,7 +224,8 @@ private Q_SLOTS:
         ReportControl rc;
         setUp(rc, f, expandDir(tpl, dir));
         rc.Destination = destination;
-        rc.PrintFileType = type;
+        // A type code the print window could never give goes through as it is.
+        rc.PrintFileType = type.isEmpty() ? std::nullopt : std::optional<FileType>(FileType(type.toInt()));
         rc.PrintFileName = expandDir(file, dir);
         rc.CopiesToPrinter = copies;
         rc.SelectionFormula = formula;

@@ -24,12 +24,15 @@ namespace {
 const QString Untouched = QStringLiteral("untouched");
 constexpr int UntouchedNumber = -777;
 
+// The file type a run set, as its code ("4"), or "none".
+QString codeOf(const std::optional<qm::report::FileType> &t) { return t ? QString::number(int(*t)) : QStringLiteral("none"); }
+
 // Marks every property so a test can tell what a run set and what it left.
 void markUntouched(ReportControl *r)
 {
     r->CopiesToPrinter = UntouchedNumber;
     r->PrintFileName = Untouched;
-    r->PrintFileType = Untouched;
+    r->PrintFileType = qm::report::FileType(UntouchedNumber);
     r->Destination = UntouchedNumber;
     r->SelectionFormula = Untouched;
     r->DataFiles = QStringList{Untouched};
@@ -41,7 +44,7 @@ void verifyAllUntouched(const ReportControl *r)
 {
     QCOMPARE(r->CopiesToPrinter, UntouchedNumber);
     QCOMPARE(r->PrintFileName, Untouched);
-    QCOMPARE(r->PrintFileType, Untouched);
+    QCOMPARE(codeOf(r->PrintFileType), QString::number(UntouchedNumber));
     QCOMPARE(r->Destination, UntouchedNumber);
     QCOMPARE(r->SelectionFormula, Untouched);
     QCOMPARE(r->DataFiles, QStringList{Untouched});
@@ -186,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(r->CopiesToPrinter, copies);
         QCOMPARE(r->Destination, 1);
         QCOMPARE(r->PrintFileName, Untouched);
-        QCOMPARE(r->PrintFileType, Untouched);
+        QCOMPARE(codeOf(r->PrintFileType), QString::number(UntouchedNumber));
         verifyEngineFailureShown(*d);
     }
 
@@ -321,7 +324,7 @@ private Q_SLOTS:
         printReport(*d);
         ReportControl *r = report(*d);
         QCOMPARE(r->PrintFileName, path);
-        QCOMPARE(r->PrintFileType, fileType);
+        QCOMPARE(codeOf(r->PrintFileType), fileType);
         QCOMPARE(r->Destination, 2);
         QCOMPARE(r->CopiesToPrinter, UntouchedNumber);
         verifyEngineFailureShown(*d);
@@ -340,7 +343,7 @@ private Q_SLOTS:
         printReport(*d);
         ReportControl *r = report(*d);
         QCOMPARE(r->Destination, 2);
-        QCOMPARE(r->PrintFileType, QStringLiteral("4"));
+        QCOMPARE(codeOf(r->PrintFileType), QStringLiteral("4"));
         QCOMPARE(r->PrintFileName, QString());
         verifyEngineFailureShown(*d);
     }
