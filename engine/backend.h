@@ -34,6 +34,9 @@ public:
     // Runs to the next row: true when there is one, false when the statement
     // is done.
     virtual bool step() = 0;
+    // step(), and on a row the column's integer: the one call per row of a
+    // read of many keys.
+    virtual bool stepInt64(int column, qint64 &value) = 0;
     // Back to the start; the bound values stay.
     virtual void reset() = 0;
     virtual void clearBindings() = 0;

@@ -203,13 +203,7 @@ public:
     // For the columns after the key, and values bound exactly.
     Statement &statement() { return m_st; }
     // The next key; false at the end. An engine error throws.
-    bool next(qint64 &key)
-    {
-        if (!m_st.next())
-            return false;
-        key = m_st.int64(0);
-        return true;
-    }
+    bool next(qint64 &key) { return m_st.nextInt64(key); }
 
 private:
     Statement m_st;

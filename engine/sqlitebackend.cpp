@@ -275,6 +275,13 @@ public:
             return false;
         throw failure(m_db, rc, m_path, m_where);
     }
+    bool stepInt64(int c, qint64 &value) override
+    {
+        if (!step())
+            return false;
+        value = sqlite3_column_int64(m_st, c);
+        return true;
+    }
     void reset() override { sqlite3_reset(m_st); }
     void clearBindings() override { sqlite3_clear_bindings(m_st); }
 
@@ -414,7 +421,11 @@ std::unique_ptr<Connection> open(const QString &path, int lockFd, int busyTimeou
     checkHeader(lockFd, path);
     const QByteArray uri = uriFor(path).toUtf8();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+    // A connection is used by one thread at a time, so it takes no mutex of
+    // its own on every call; and it keeps a page cache of its own.
+    const int rc = sqlite3_open_v2(uri.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                                       | SQLITE_OPEN_PRIVATECACHE,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const DbError e = failure(db, rc, path, "open");

@@ -121,6 +121,32 @@ bool Statement::next()
     return false;
 }
 
+bool Statement::nextInt64(qint64 &value, int column)
+{
+    if (m_state == State::FirstRow) {
+        m_state = State::Rows;
+        value = m_c->columnInt64(column);
+        return true;
+    }
+    if (m_state == State::Done)
+        return false;
+    bool row = false;
+    try {
+        row = m_c->stepInt64(column, value);
+    } catch (...) {
+        m_c->reset();
+        m_state = State::Done;
+        throw;
+    }
+    if (row) {
+        m_state = State::Rows;
+        return true;
+    }
+    m_c->reset();
+    m_state = State::Done;
+    return false;
+}
+
 void Statement::run()
 {
     restartIfRun();

@@ -42,6 +42,8 @@ public:
     // The next row: true while there is one. At the end the statement is
     // done (next() stays false) until it is bound or reset.
     bool next();
+    // next(), and on a row the column's integer (the keys of many rows).
+    bool nextInt64(qint64 &value, int column = 0);
     // Runs the statement from its start to its end (a statement giving no
     // rows: an insert, an update, a delete).
     void run();
