@@ -1,6 +1,6 @@
 #include "application.h"
 #include "windowprogram.h"
-#include "frmpolst.h"
+#include "orderlistform.h"
 
 #include <QApplication>
 

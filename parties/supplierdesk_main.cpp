@@ -1,6 +1,6 @@
 #include "application.h"
 #include "windowprogram.h"
-#include "frmcustlst.h"
+#include "partylistform.h"
 
 #include <QApplication>
 

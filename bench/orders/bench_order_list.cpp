@@ -6,7 +6,7 @@
 #include "application.h"
 #include "benchkit.h"
 #include "database.h"
-#include "frmpolst.h"
+#include "orderlistform.h"
 #include "frmsearch.h"
 #include "messagebox.h"
 

@@ -2,7 +2,7 @@
 #include "runprintprogram.h"
 #include "windowprogram.h"
 
-#include "PrintDialog.h"
+#include "printdialog.h"
 
 #include <QApplication>
 

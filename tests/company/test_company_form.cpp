@@ -6,7 +6,7 @@
 #include "companydialog.h"
 #include "fixture.h"
 #include "formats.h"
-#include "frmpohdr.h"
+#include "orderheaderform.h"
 #include "messagebox.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The suite as installed: this test runs from a bin folder of its own, and
 // lays out the program and data folders an installed suite has around it.
 // The working folder is elsewhere and holds only what each case puts there.
-#include "PrintDialog.h"
+#include "printdialog.h"
 #include "fixture.h"
 #include "frmmain.h"
 #include "keyboard.h"

@@ -1,8 +1,8 @@
 // The order header form of both order programs: checks, add, cancel, update,
 // refresh, close, delete, moves, totals, the party combos and the lines grid.
 #include "damagedfile.h"
-#include "frmpodet.h"
-#include "frmpohdr.h"
+#include "orderlineform.h"
+#include "orderheaderform.h"
 #include "gridkeys.h"
 #include "ordertest.h"
 

@@ -1,5 +1,5 @@
 // The order line form of both order programs.
-#include "frmpodet.h"
+#include "orderlineform.h"
 #include "ordertest.h"
 
 #include <QPushButton>

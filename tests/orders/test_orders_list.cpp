@@ -1,6 +1,6 @@
 // The order list of both order programs: search, sort, header clicks and
 // opening an order.
-#include "frmpolst.h"
+#include "orderlistform.h"
 #include "ordertest.h"
 #include "sortindex.h"
 

@@ -18,9 +18,9 @@
 // "$T" stands for the side's first type code, "$PARTY" for its party check's
 // message, "$PRICE" for its price box's name, "$D" for today's date;
 // PARTYCODE and PARTYNAME name the side's party fields.
-#include "frmpodet.h"
-#include "frmpohdr.h"
-#include "frmpolst.h"
+#include "orderlineform.h"
+#include "orderheaderform.h"
+#include "orderlistform.h"
 #include "frmsearch.h"
 #include "ordertest.h"
 

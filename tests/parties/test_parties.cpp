@@ -3,7 +3,7 @@
 // close, captions, layout and the cursor.
 #include "busycursor.h"
 #include "fixture.h"
-#include "frmcustlst.h"
+#include "partylistform.h"
 #include "gridkeys.h"
 #include "messagebox.h"
 #include "sortindex.h"

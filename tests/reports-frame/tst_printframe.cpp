@@ -1,8 +1,8 @@
 // The print frame of the print programs: the destination list, the copies and
 // print-to-file dialogs, and what a print run sets on the report control.
-#include "CopiesDialog.h"
-#include "PrintDialog.h"
-#include "PrintToFileDialog.h"
+#include "copiesdialog.h"
+#include "printdialog.h"
+#include "printtofiledialog.h"
 #include "fixture.h"
 #include "messagebox.h"
 #include "printprogram.h"

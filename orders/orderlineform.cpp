@@ -1,4 +1,4 @@
-#include "frmpodet.h"
+#include "orderlineform.h"
 #include "busycursor.h"
 #include "formats.h"
 #include "messagebox.h"

@@ -1,4 +1,4 @@
-#include "frmcustlst.h"
+#include "partylistform.h"
 #include "busycursor.h"
 #include "messagebox.h"
 #include "twips.h"

@@ -1,4 +1,4 @@
-#include "CopiesDialog.h"
+#include "copiesdialog.h"
 
 #include "printlook.h"
 #include "formats.h"

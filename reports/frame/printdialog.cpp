@@ -1,7 +1,7 @@
-#include "PrintDialog.h"
+#include "printdialog.h"
 
-#include "CopiesDialog.h"
-#include "PrintToFileDialog.h"
+#include "copiesdialog.h"
+#include "printtofiledialog.h"
 #include "busycursor.h"
 #include "database.h"
 #include "locations.h"

@@ -1,6 +1,6 @@
-#include "frmpolst.h"
+#include "orderlistform.h"
 #include "busycursor.h"
-#include "frmpohdr.h"
+#include "orderheaderform.h"
 #include "twips.h"
 
 #include <QEvent>

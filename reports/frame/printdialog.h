@@ -1,8 +1,8 @@
 #pragma once
 // The main window of every print program: where the report goes, the range
 // of a range report, and the print run that hands it all to the report engine.
-#include "CopiesDialog.h"
-#include "PrintToFileDialog.h"
+#include "copiesdialog.h"
+#include "printtofiledialog.h"
 #include "printprogram.h"
 #include "printvalues.h"
 

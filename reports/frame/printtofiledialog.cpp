@@ -1,4 +1,4 @@
-#include "PrintToFileDialog.h"
+#include "printtofiledialog.h"
 
 #include "printlook.h"
 #include "printvalues.h"
