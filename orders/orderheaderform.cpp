@@ -20,7 +20,7 @@ namespace {
 void place(QWidget *w, const Place &p) { placeTwips(w, p.left, p.top, p.width, p.height); }
 } // namespace
 
-frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent), m_program(program)
+OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : RecordForm(parent), m_program(program)
 {
     const OrderSide &s = program.side;
     setObjectName(s.headerFormName);
@@ -194,14 +194,14 @@ frmPOhdr::frmPOhdr(OrderProgram &program, QWidget *parent) : RecordForm(parent),
             [this](int c, const QVariant &o, int *cancel) { DBGrid1_BeforeColUpdate(c, o, cancel); });
     connect(DBGrid1, &BoundGrid::AfterColUpdate, this, [this](int c) { DBGrid1_AfterColUpdate(c); });
 
-    m_openLines = [](frmPOhdr *hdr) {
-        frmPODet lines(hdr->m_program, hdr);
+    m_openLines = [](OrderHeaderForm *hdr) {
+        OrderLineForm lines(hdr->m_program, hdr);
         lines.exec();
     };
     Form_Load();
 }
 
-void frmPOhdr::Form_Load()
+void OrderHeaderForm::Form_Load()
 {
     const OrderSide &s = side();
     cursor::busy();
@@ -243,7 +243,7 @@ void frmPOhdr::Form_Load()
     }
 }
 
-void frmPOhdr::showEvent(QShowEvent *e)
+void OrderHeaderForm::showEvent(QShowEvent *e)
 {
     RecordForm::showEvent(e);
     if (!m_shown) {
@@ -252,7 +252,7 @@ void frmPOhdr::showEvent(QShowEvent *e)
     }
 }
 
-void frmPOhdr::Form_Activate()
+void OrderHeaderForm::Form_Activate()
 {
     Recordset &rs = POHdr->recordset();
     if (!m_program.CurrentOrderNo.isEmpty() && POHdr->isOpen()) {
@@ -275,7 +275,7 @@ void frmPOhdr::Form_Activate()
     cursor::normal();
 }
 
-void frmPOhdr::recomputeGrandTotal()
+void OrderHeaderForm::recomputeGrandTotal()
 {
     double total = MaskEdBox1[0]->isNumeric() ? MaskEdBox1[0]->number() : 0.0;
     for (int i : {2, 3, 4})
@@ -287,14 +287,14 @@ void frmPOhdr::recomputeGrandTotal()
         txtGrandtotal->clear(); // never shows "inf"
 }
 
-void frmPOhdr::ShowOrderLines(const QString &orderNo)
+void OrderHeaderForm::ShowOrderLines(const QString &orderNo)
 {
     PODet->setRecordSource(RecordSource::filtered(side().lineTable, Condition::equal(QStringLiteral("orderno"), orderNo)));
     PODet->refresh();
     recomputeGrandTotal();
 }
 
-bool frmPOhdr::CheckHeader()
+bool OrderHeaderForm::CheckHeader()
 {
     dataerror = 0;
     if (txtfields[0]->text().isEmpty()) {
@@ -342,7 +342,7 @@ constexpr EnteredAmount enteredAmounts[] = {{5, "Tax Rate"}, {3, "Miscellaneous 
 QString tooLargeMessage(const QString &boxName) { return boxName + QStringLiteral(" is too large."); }
 } // namespace
 
-std::optional<OrderTotals> frmPOhdr::orderTotals()
+std::optional<OrderTotals> OrderHeaderForm::orderTotals()
 {
     // From the order's own rows, not from what the grid happens to hold; an
     // empty box counts as 0. None when the lines cannot be read (the engine's
@@ -354,7 +354,7 @@ std::optional<OrderTotals> frmPOhdr::orderTotals()
     return t;
 }
 
-bool frmPOhdr::CheckAmounts()
+bool OrderHeaderForm::CheckAmounts()
 {
     const std::optional<OrderTotals> t = orderTotals();
     if (!t) {
@@ -364,7 +364,7 @@ bool frmPOhdr::CheckAmounts()
     return amountsAccepted(*t);
 }
 
-bool frmPOhdr::amountsAccepted(const OrderTotals &t)
+bool OrderHeaderForm::amountsAccepted(const OrderTotals &t)
 {
     dataerror = 0;
     for (const EnteredAmount &a : enteredAmounts) {
@@ -391,7 +391,7 @@ bool frmPOhdr::amountsAccepted(const OrderTotals &t)
     return true;
 }
 
-bool frmPOhdr::SaveHeader()
+bool OrderHeaderForm::SaveHeader()
 {
     cursor::busy();
     // No figure that is no number, and no sum beyond the range, is stored as 0.
@@ -446,9 +446,9 @@ bool frmPOhdr::SaveHeader()
     return stored;
 }
 
-QList<QWidget *> frmPOhdr::leavingControls() { return {POHdr, cmdDelete, cmdRefresh, cmdClose, CmdItemsOrdered}; }
+QList<QWidget *> OrderHeaderForm::leavingControls() { return {POHdr, cmdDelete, cmdRefresh, cmdClose, CmdItemsOrdered}; }
 
-void frmPOhdr::cmdAdd_Click()
+void OrderHeaderForm::cmdAdd_Click()
 {
     if (cmdAdd->text() != QStringLiteral("&Cancel")) {
         addmode = 1;
@@ -484,7 +484,7 @@ void frmPOhdr::cmdAdd_Click()
     }
 }
 
-void frmPOhdr::cmdUpdate_Click()
+void OrderHeaderForm::cmdUpdate_Click()
 {
     if (!CheckHeader())
         return;
@@ -492,7 +492,7 @@ void frmPOhdr::cmdUpdate_Click()
     SaveHeader();
 }
 
-void frmPOhdr::cmdRefresh_Click()
+void OrderHeaderForm::cmdRefresh_Click()
 {
     if (!CheckHeader())
         return;
@@ -504,7 +504,7 @@ void frmPOhdr::cmdRefresh_Click()
     focusOn(txtfields[1]);
 }
 
-void frmPOhdr::cmdClose_Click()
+void OrderHeaderForm::cmdClose_Click()
 {
     if (!addmode && !POHdr->recordset().hasCurrent()) {
         unloadForm(); // no order on screen: nothing to check or store
@@ -518,12 +518,12 @@ void frmPOhdr::cmdClose_Click()
     unloadForm();
 }
 
-void frmPOhdr::DeleteOrderLines()
+void OrderHeaderForm::DeleteOrderLines()
 {
     deleteOrderLines(*POHdr->database(), schema::table(side().lineTable), txtfields[0]->text());
 }
 
-void frmPOhdr::cmdDelete_Click()
+void OrderHeaderForm::cmdDelete_Click()
 {
     Recordset &rs = POHdr->recordset();
     if (!rs.hasCurrent())
@@ -559,7 +559,7 @@ void frmPOhdr::cmdDelete_Click()
     deletemode = 0;
 }
 
-void frmPOhdr::CmdItemsOrdered_Click()
+void OrderHeaderForm::CmdItemsOrdered_Click()
 {
     // The header is stored on the way back without its checks: a charge that
     // is no number is refused before the lines are opened, not lost after.
@@ -574,7 +574,7 @@ void frmPOhdr::CmdItemsOrdered_Click()
     Form_Activate();
 }
 
-void frmPOhdr::takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox)
+void OrderHeaderForm::takePartyCode(BoundCombo *combo, DataControl *list, const QString &codeField, QLineEdit *codeBox)
 {
     // By the name on screen: the entry the list has selected may be one left
     // from before, or none at all when the name was typed.
@@ -590,14 +590,14 @@ void frmPOhdr::takePartyCode(BoundCombo *combo, DataControl *list, const QString
     });
 }
 
-void frmPOhdr::DBCombo1_LostFocus()
+void OrderHeaderForm::DBCombo1_LostFocus()
 {
     takePartyCode(DBCombo1, side().sales ? Customer : Vendor, side().partyCodeField, PartyCode);
 }
 
-void frmPOhdr::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, QStringLiteral("CUSTOMERCODE"), Shiptocode); }
+void OrderHeaderForm::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, QStringLiteral("CUSTOMERCODE"), Shiptocode); }
 
-void frmPOhdr::onValidate(int action, int *)
+void OrderHeaderForm::onValidate(int action, int *)
 {
     const bool move = action >= ActionMoveFirst && action <= ActionMoveLast;
     // The move goes on even when the header left is refused, so the lines of
@@ -612,7 +612,7 @@ void frmPOhdr::onValidate(int action, int *)
     focusOn(txtfields[1]);
 }
 
-void frmPOhdr::onReposition()
+void OrderHeaderForm::onReposition()
 {
     showRecordPosition();
     if (recordmove)
@@ -620,7 +620,7 @@ void frmPOhdr::onReposition()
     cursor::normal();
 }
 
-void frmPOhdr::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *cancel)
+void OrderHeaderForm::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *cancel)
 {
     const QString text = DBGrid1->columnText(colIndex);
     QString message;
@@ -672,7 +672,7 @@ void frmPOhdr::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *canc
     }
 }
 
-void frmPOhdr::DBGrid1_AfterColUpdate(int colIndex)
+void OrderHeaderForm::DBGrid1_AfterColUpdate(int colIndex)
 {
     Recordset &lines = PODet->recordset();
     const QString code = DBGrid1->columnText(1);

@@ -13,10 +13,10 @@
 
 namespace qm::orders {
 
-class frmPOhdr : public RecordForm {
+class OrderHeaderForm : public RecordForm {
     Q_OBJECT
 public:
-    explicit frmPOhdr(OrderProgram &program, QWidget *parent = nullptr);
+    explicit OrderHeaderForm(OrderProgram &program, QWidget *parent = nullptr);
 
     // Form-level values.
     std::shared_ptr<Database> DB;
@@ -36,7 +36,7 @@ public:
     BoundGrid *DBGrid1;
 
     // Shows the line form modally; tests may put a stand-in in its place.
-    using LineFormOpener = std::function<void(frmPOhdr *)>;
+    using LineFormOpener = std::function<void(OrderHeaderForm *)>;
     void setLineFormOpener(LineFormOpener o) { m_openLines = std::move(o); }
 
     void Form_Activate();
@@ -82,6 +82,6 @@ private:
     bool m_shown = false;
 };
 
-using frmQThdr = frmPOhdr;
+using frmQThdr = OrderHeaderForm;
 
 } // namespace qm::orders

@@ -15,7 +15,7 @@ namespace {
 void place(QWidget *w, const Place &p) { placeTwips(w, p.left, p.top, p.width, p.height); }
 } // namespace
 
-frmPODet::frmPODet(OrderProgram &program, QWidget *parent) : RecordForm(parent), m_program(program)
+OrderLineForm::OrderLineForm(OrderProgram &program, QWidget *parent) : RecordForm(parent), m_program(program)
 {
     const OrderSide &s = program.side;
     setObjectName(s.lineFormName);
@@ -121,7 +121,7 @@ frmPODet::frmPODet(OrderProgram &program, QWidget *parent) : RecordForm(parent),
     Invent->refresh();
 }
 
-void frmPODet::showEvent(QShowEvent *e)
+void OrderLineForm::showEvent(QShowEvent *e)
 {
     RecordForm::showEvent(e);
     if (!m_shown) {
@@ -130,21 +130,21 @@ void frmPODet::showEvent(QShowEvent *e)
     }
 }
 
-void frmPODet::Form_Activate()
+void OrderLineForm::Form_Activate()
 {
     OpenOrderLines(m_program.CurrentOrderNo);
     focusOn(txtOrderqty);
     cursor::normal();
 }
 
-void frmPODet::OpenOrderLines(const QString &orderNo)
+void OrderLineForm::OpenOrderLines(const QString &orderNo)
 {
     Data1->setRecordSource(RecordSource::filtered(m_program.side.lineTable, Condition::equal(QStringLiteral("orderno"), orderNo)));
     if (Data1->refresh() && Data1->recordset().eof() && !addmode)
         cmdAdd_Click(); // an order without lines opens straight in add mode
 }
 
-void frmPODet::cmdAdd_Click()
+void OrderLineForm::cmdAdd_Click()
 {
     if (cmdAdd->text() == QStringLiteral("&Cancel")) {
         cancelAdd();
@@ -172,7 +172,7 @@ void frmPODet::cmdAdd_Click()
     focusOn(txtOrderqty);
 }
 
-void frmPODet::fillFromItem(const Recordset &item)
+void OrderLineForm::fillFromItem(const Recordset &item)
 {
     auto textOf = [&](const char *f) {
         const QVariant v = item.value(QString::fromLatin1(f));
@@ -190,7 +190,7 @@ void frmPODet::fillFromItem(const Recordset &item)
         MaskEdBox3->clear(); // never shows "inf"; the save refuses the quantity
 }
 
-void frmPODet::txtitemcode_LostFocus()
+void OrderLineForm::txtitemcode_LostFocus()
 {
     if (txtitemcode->text().isEmpty())
         return;
@@ -201,7 +201,7 @@ void frmPODet::txtitemcode_LostFocus()
     });
 }
 
-void frmPODet::DBCombo1_Click()
+void OrderLineForm::DBCombo1_Click()
 {
     const Bookmark b = DBCombo1->selectedItem();
     if (!b)
@@ -214,7 +214,7 @@ void frmPODet::DBCombo1_Click()
     });
 }
 
-bool frmPODet::CheckLine()
+bool OrderLineForm::CheckLine()
 {
     dataerror = 0;
     if (m_program.side.blankItemCodeWarning && txtitemcode->text().isEmpty())
@@ -257,7 +257,7 @@ bool frmPODet::CheckLine()
     return true;
 }
 
-bool frmPODet::SaveLine()
+bool OrderLineForm::SaveLine()
 {
     cursor::busy();
     // Empty boxes count as 0; CheckLine has refused anything that is no number.
@@ -287,13 +287,13 @@ bool frmPODet::SaveLine()
     return stored;
 }
 
-void frmPODet::cmdUpdate_Click()
+void OrderLineForm::cmdUpdate_Click()
 {
     if (CheckLine())
         SaveLine();
 }
 
-void frmPODet::cmdRefresh_Click()
+void OrderLineForm::cmdRefresh_Click()
 {
     if (!CheckLine())
         return;
@@ -302,7 +302,7 @@ void frmPODet::cmdRefresh_Click()
     Data1->refresh();
 }
 
-void frmPODet::cmdClose_Click()
+void OrderLineForm::cmdClose_Click()
 {
     if (!addmode && !Data1->recordset().hasCurrent()) {
         // No line on screen (the only one deleted, or an add cancelled on an
@@ -319,7 +319,7 @@ void frmPODet::cmdClose_Click()
     unloadForm();
 }
 
-void frmPODet::onValidate(int action, int *)
+void OrderLineForm::onValidate(int action, int *)
 {
     if (action >= ActionMoveFirst && action <= ActionMoveLast && !deletemode) {
         if (!CheckLine())
@@ -329,7 +329,7 @@ void frmPODet::onValidate(int action, int *)
     focusOn(txtOrderqty);
 }
 
-void frmPODet::onReposition()
+void OrderLineForm::onReposition()
 {
     cursor::normal();
     showRecordPosition();

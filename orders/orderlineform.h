@@ -7,10 +7,10 @@
 
 namespace qm::orders {
 
-class frmPODet : public RecordForm {
+class OrderLineForm : public RecordForm {
     Q_OBJECT
 public:
-    explicit frmPODet(OrderProgram &program, QWidget *parent = nullptr);
+    explicit OrderLineForm(OrderProgram &program, QWidget *parent = nullptr);
 
     DataControl *Data1, *Invent;
     BoundTextBox *txtFields[10] = {};
@@ -43,6 +43,6 @@ private:
     bool m_shown = false;
 };
 
-using frmQTDet = frmPODet;
+using frmQTDet = OrderLineForm;
 
 } // namespace qm::orders

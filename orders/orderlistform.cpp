@@ -8,7 +8,7 @@
 
 namespace qm::orders {
 
-FrmPOlst::FrmPOlst(OrderProgram &program, QWidget *parent) : QWidget(parent), m_program(program)
+OrderListForm::OrderListForm(OrderProgram &program, QWidget *parent) : QWidget(parent), m_program(program)
 {
     const OrderSide &side = program.side;
     setObjectName(side.listFormName);
@@ -46,14 +46,14 @@ FrmPOlst::FrmPOlst(OrderProgram &program, QWidget *parent) : QWidget(parent), m_
     connect(DBGrid1, &BoundGrid::HeadClick, this, [this](int c) { DBGrid1_HeadClick(c); });
     connect(DBGrid1, &BoundGrid::SelChange, this, [this](int *) { DBGrid1_SelChange(); });
 
-    m_openHeader = [](FrmPOlst *list) {
-        frmPOhdr header(list->m_program, list);
+    m_openHeader = [](OrderListForm *list) {
+        OrderHeaderForm header(list->m_program, list);
         header.exec();
     };
     Form_Load();
 }
 
-void FrmPOlst::Form_Load()
+void OrderListForm::Form_Load()
 {
     if (m_program.side.listBusyCursor)
         cursor::busy();
@@ -64,32 +64,32 @@ void FrmPOlst::Form_Load()
     Data1->refresh();
 }
 
-void FrmPOlst::changeEvent(QEvent *e)
+void OrderListForm::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         cursor::normal();
 }
 
-void FrmPOlst::showFilteredList(const QString &orderBy)
+void OrderListForm::showFilteredList(const QString &orderBy)
 {
     Data1->setRecordSource(RecordSource::filtered(m_program.side.headerTable, m_program.SearchFilter, orderBy));
     Data1->refresh();
 }
 
-void FrmPOlst::CmdSearch_Click()
+void OrderListForm::CmdSearch_Click()
 {
     FrmSearch::run(*m_program.side.search, m_program.SearchFilter, this);
     showFilteredList(); // a new search drops the sort
 }
 
-void FrmPOlst::DBGrid1_HeadClick(int colIndex)
+void OrderListForm::DBGrid1_HeadClick(int colIndex)
 {
     showFilteredList(DBGrid1->columnDataField(colIndex));
     HeadClicked = true;
 }
 
-void FrmPOlst::DBGrid1_SelChange()
+void OrderListForm::DBGrid1_SelChange()
 {
     if (HeadClicked) {
         HeadClicked = false;
@@ -112,6 +112,6 @@ void FrmPOlst::DBGrid1_SelChange()
     cursor::normal();
 }
 
-void FrmPOlst::Command1_Click() { close(); }
+void OrderListForm::Command1_Click() { close(); }
 
 } // namespace qm::orders

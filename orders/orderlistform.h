@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace qm::orders {
 
-class FrmPOlst : public QWidget {
+class OrderListForm : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmPOlst(OrderProgram &program, QWidget *parent = nullptr);
+    explicit OrderListForm(OrderProgram &program, QWidget *parent = nullptr);
 
     DataControl *Data1;
     BoundGrid *DBGrid1;
@@ -25,7 +25,7 @@ public:
     bool HeadClicked = false;
 
     // Shows the header form modally; tests may put a stand-in in its place.
-    using HeaderOpener = std::function<void(FrmPOlst *)>;
+    using HeaderOpener = std::function<void(OrderListForm *)>;
     void setHeaderOpener(HeaderOpener opener) { m_openHeader = std::move(opener); }
 
     void Form_Load();
@@ -44,6 +44,6 @@ private:
     bool m_headerOpen = false;
 };
 
-using FrmQTlst = FrmPOlst;
+using FrmQTlst = OrderListForm;
 
 } // namespace qm::orders

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     if (const auto done = qm::cli::setUpWindowProgram(info))
         return *done;
     qm::orders::OrderProgram program(qm::orders::salesSide());
-    qm::orders::FrmPOlst list(program);
+    qm::orders::OrderListForm list(program);
     list.show();
     return app.exec();
 }

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     if (const auto done = qm::cli::setUpWindowProgram(info))
         return *done;
     qm::parties::PartyProgram program(qm::parties::customerSide());
-    qm::parties::FrmCustlst list(program);
+    qm::parties::PartyListForm list(program);
     list.show();
     return app.exec();
 }

@@ -14,7 +14,7 @@ namespace {
 void place(QWidget *w, const Place &p) { placeTwips(w, p.left, p.top, p.width, p.height); }
 } // namespace
 
-FrmCustlst::FrmCustlst(PartyProgram &program, QWidget *parent) : QWidget(parent), m_program(program)
+PartyListForm::PartyListForm(PartyProgram &program, QWidget *parent) : QWidget(parent), m_program(program)
 {
     const PartySide &s = program.side;
     setObjectName(s.formName);
@@ -71,7 +71,7 @@ FrmCustlst::FrmCustlst(PartyProgram &program, QWidget *parent) : QWidget(parent)
     Form_Load();
 }
 
-void FrmCustlst::Form_Load()
+void PartyListForm::Form_Load()
 {
     cursor::busy();
     setAddmode(false);
@@ -82,7 +82,7 @@ void FrmCustlst::Form_Load()
         cursor::normal();
 }
 
-void FrmCustlst::showEvent(QShowEvent *e)
+void PartyListForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (!m_shown) {
@@ -92,7 +92,7 @@ void FrmCustlst::showEvent(QShowEvent *e)
     }
 }
 
-void FrmCustlst::setAddmode(bool on)
+void PartyListForm::setAddmode(bool on)
 {
     addmode = on;
     // The arrows would move off the new record and drop what was typed; the
@@ -100,20 +100,20 @@ void FrmCustlst::setAddmode(bool on)
     Data1->setEnabled(!on);
 }
 
-bool FrmCustlst::storePendingRow()
+bool PartyListForm::storePendingRow()
 {
     // A new row the user has typed is stored before the list is re-read or
     // closed; when the engine refuses it, the row stays for correction.
     return !DBGrid1->isAdding() || DBGrid1->commitNewRow();
 }
 
-void FrmCustlst::showList(const QString &orderBy)
+void PartyListForm::showList(const QString &orderBy)
 {
     Data1->setRecordSource(RecordSource::filtered(side().table, m_program.SearchFilter, orderBy));
     Data1->refresh();
 }
 
-void FrmCustlst::Search_Click()
+void PartyListForm::Search_Click()
 {
     if (!storePendingRow())
         return;
@@ -121,14 +121,14 @@ void FrmCustlst::Search_Click()
     showList(); // a new search drops the sort
 }
 
-void FrmCustlst::DBGrid1_HeadClick(int colIndex)
+void PartyListForm::DBGrid1_HeadClick(int colIndex)
 {
     if (!storePendingRow())
         return;
     showList(DBGrid1->columnDataField(colIndex));
 }
 
-bool FrmCustlst::isDuplicateId(const QString &id)
+bool PartyListForm::isDuplicateId(const QString &id)
 {
     // Looks among the rows of the record source in force; a party outside
     // them is refused by the table's unique key when the row is stored.
@@ -141,7 +141,7 @@ bool FrmCustlst::isDuplicateId(const QString &id)
     return found;
 }
 
-void FrmCustlst::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *cancel)
+void PartyListForm::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *cancel)
 {
     const PartySide &s = side();
     const QString text = DBGrid1->columnText(colIndex);
@@ -167,7 +167,7 @@ void FrmCustlst::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int *ca
         QTimer::singleShot(0, this, [this] { dropEmptyNewRow(); });
 }
 
-void FrmCustlst::dropEmptyNewRow()
+void PartyListForm::dropEmptyNewRow()
 {
     // The grid begins the new record with the first change typed into its
     // last row, refused or not; a row that holds nothing once the change is
@@ -181,9 +181,9 @@ void FrmCustlst::dropEmptyNewRow()
     DBGrid1->cancelNewRow();
 }
 
-void FrmCustlst::Close_Click() { close(); }
+void PartyListForm::Close_Click() { close(); }
 
-void FrmCustlst::closeEvent(QCloseEvent *e)
+void PartyListForm::closeEvent(QCloseEvent *e)
 {
     if (!storePendingRow()) {
         e->ignore();

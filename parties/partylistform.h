@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace qm::parties {
 
-class FrmCustlst : public QWidget {
+class PartyListForm : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmCustlst(PartyProgram &program, QWidget *parent = nullptr);
+    explicit PartyListForm(PartyProgram &program, QWidget *parent = nullptr);
 
     DataControl *Data1;
     BoundGrid *DBGrid1;
@@ -49,6 +49,6 @@ private:
     bool m_shown = false;
 };
 
-using FrmVendlst = FrmCustlst;
+using FrmVendlst = PartyListForm;
 
 } // namespace qm::parties

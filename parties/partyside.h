@@ -16,7 +16,7 @@ struct Place {
 };
 
 struct PartySide {
-    QString formName;        // FrmCustlst / FrmVendlst
+    QString formName;        // PartyListForm / FrmVendlst
     QString caption;
     Place window;
     QString table;           // CUSTOMER / VENDOR

@@ -29,12 +29,12 @@ constexpr int VendorNameColumn = 4;
 struct OpenList {
     QString old = QDir::currentPath();
     std::unique_ptr<qm::orders::OrderProgram> program;
-    std::unique_ptr<qm::orders::FrmPOlst> list;
+    std::unique_ptr<qm::orders::OrderListForm> list;
     explicit OpenList(const QString &dir)
     {
         QDir::setCurrent(dir);
         program = std::make_unique<qm::orders::OrderProgram>(qm::orders::purchaseSide());
-        list = std::make_unique<qm::orders::FrmPOlst>(*program);
+        list = std::make_unique<qm::orders::OrderListForm>(*program);
         list->show();
         list->grab();
     }

@@ -311,7 +311,7 @@ void TestCompanyForm::taxRateBecomesNewOrdersRate()
                              "VALUES ('1', '2026-01-15', 'PO', 'Acme', 0.01)"));
     qm::orders::OrderProgram program(qm::orders::purchaseSide());
     program.CurrentOrderNo = QStringLiteral("1");
-    qm::orders::frmPOhdr header(program);
+    qm::orders::OrderHeaderForm header(program);
     header.show();
     QCoreApplication::processEvents(); // the header form's activation
     QCOMPARE(header.addmode, qint16(0));

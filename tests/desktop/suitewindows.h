@@ -119,16 +119,16 @@ private:
             const qm::orders::OrderSide &side = sales ? qm::orders::salesSide() : qm::orders::purchaseSide();
             const QString p = sales ? QStringLiteral("sales ") : QStringLiteral("purchase ");
             const QString orderNo = sales ? QStringLiteral("5002") : QStringLiteral("1001");
-            add(p + QStringLiteral("order list"), [this, &side] { return own<qm::orders::FrmPOlst>(orderProgram(side)); });
+            add(p + QStringLiteral("order list"), [this, &side] { return own<qm::orders::OrderListForm>(orderProgram(side)); });
             add(p + QStringLiteral("order header"), [this, &side, orderNo] {
                 auto &prog = orderProgram(side);
                 prog.CurrentOrderNo = orderNo;
-                return own<qm::orders::frmPOhdr>(prog);
+                return own<qm::orders::OrderHeaderForm>(prog);
             });
             add(p + QStringLiteral("order lines"), [this, &side, orderNo] {
                 auto &prog = orderProgram(side);
                 prog.CurrentOrderNo = orderNo;
-                return own<qm::orders::frmPODet>(prog);
+                return own<qm::orders::OrderLineForm>(prog);
             });
             add(p + QStringLiteral("order search"), [this, sales] {
                 return own<qm::FrmSearch>(sales ? qm::search::SalesOrders : qm::search::PurchaseOrders, condition());
@@ -142,7 +142,7 @@ private:
             const QString p = customers ? QStringLiteral("customer ") : QStringLiteral("vendor ");
             add(p + QStringLiteral("list"), [this, &side] {
                 m_partyPrograms.emplace_back(side);
-                return own<qm::parties::FrmCustlst>(m_partyPrograms.back());
+                return own<qm::parties::PartyListForm>(m_partyPrograms.back());
             });
             add(p + QStringLiteral("search"), [this, customers] {
                 return own<qm::FrmSearch>(customers ? qm::search::Customers : qm::search::Vendors, condition());

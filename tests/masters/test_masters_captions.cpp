@@ -54,9 +54,9 @@ void TestMastersCaptions::captionsShowWhole()
     else if (window == QStringLiteral("inventory list"))
         w = std::make_unique<qm::inventory::FrmInventlst>();
     else if (window == QStringLiteral("customer list"))
-        w = std::make_unique<qm::parties::FrmCustlst>(customers);
+        w = std::make_unique<qm::parties::PartyListForm>(customers);
     else if (window == QStringLiteral("vendor list"))
-        w = std::make_unique<qm::parties::FrmCustlst>(vendors);
+        w = std::make_unique<qm::parties::PartyListForm>(vendors);
     else if (window == QStringLiteral("company"))
         w = std::make_unique<qm::company::CompanyDialog>();
     else

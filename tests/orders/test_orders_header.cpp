@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 using namespace qmtest;
-using qm::orders::frmPOhdr;
+using qm::orders::OrderHeaderForm;
 using qm::orders::OrderProgram;
 
 namespace {
@@ -19,12 +19,12 @@ struct Opened {
     OrderFixture fx;
     Messages msgs;
     OrderProgram program;
-    std::unique_ptr<frmPOhdr> form;
+    std::unique_ptr<OrderHeaderForm> form;
     explicit Opened(bool sales) : fx(sales), program(fx.side) {}
-    frmPOhdr &open(const QString &orderNo)
+    OrderHeaderForm &open(const QString &orderNo)
     {
         program.CurrentOrderNo = orderNo;
-        form = std::make_unique<frmPOhdr>(program);
+        form = std::make_unique<OrderHeaderForm>(program);
         form->show();
         QCoreApplication::processEvents(); // the activation
         return *form;
@@ -32,7 +32,7 @@ struct Opened {
     QString type() const { return fx.side.typeCodes.first(); }
 };
 
-void fillValidNewOrder(frmPOhdr &f, const QString &no, const QString &type)
+void fillValidNewOrder(OrderHeaderForm &f, const QString &no, const QString &type)
 {
     f.txtfields[0]->setText(no);
     f.Combo1->setEditText(type);
@@ -123,7 +123,7 @@ void TestOrdersHeader::checksInOrder()
     QFETCH(QString, focus);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.cmdAdd_Click();
     fillValidNewOrder(f, QStringLiteral("2"), o.type());
     // Empty the field under test and every field checked after it too: the
@@ -165,7 +165,7 @@ void TestOrdersHeader::typeCodes()
     QFETCH(QString, type);
     QFETCH(bool, accepted);
     Opened o(sales);
-    frmPOhdr &f = o.open(QString());
+    OrderHeaderForm &f = o.open(QString());
     QCOMPARE(f.addmode, qint16(1));
     fillValidNewOrder(f, QStringLiteral("7"), type);
     o.msgs.clear();
@@ -181,7 +181,7 @@ void TestOrdersHeader::loadNamesAndOpensControls()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr f(o.program);
+    OrderHeaderForm f(o.program);
     QCOMPARE(f.PODet->databaseName(), qm::Database::defaultPath());
     QVERIFY(f.PODet->recordSource().isEmpty());
     QCOMPARE(f.PODet->isOpen(), !sales);
@@ -195,7 +195,7 @@ void TestOrdersHeader::emptyTableOpensInAddMode()
 {
     QFETCH(bool, sales);
     Opened o(sales);
-    frmPOhdr &f = o.open(QString());
+    OrderHeaderForm &f = o.open(QString());
     QCOMPARE(f.addmode, qint16(1));
     QCOMPARE(f.cmdAdd->text(), QStringLiteral("&Cancel"));
     QVERIFY(!f.POHdr->isEnabled());
@@ -210,7 +210,7 @@ void TestOrdersHeader::addStoresNewOrderWithDefaults()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QCOMPARE(f.POHdr->caption(), QStringLiteral("Record: 1"));
     f.cmdAdd_Click();
     QCOMPARE(f.txtfields[1]->text(), qm::fmt::todayShortDate());
@@ -245,7 +245,7 @@ void TestOrdersHeader::cancelRestoresPreviousOrder()
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addHeader(QStringLiteral("2"), o.type(), QStringLiteral("Other"));
     o.fx.addLine(QStringLiteral("2"), 10, 5.0);
-    frmPOhdr &f = o.open(QStringLiteral("2"));
+    OrderHeaderForm &f = o.open(QStringLiteral("2"));
     QCOMPARE(f.PODet->recordset().recordCount(), 1);
     f.cmdAdd_Click();
     QCOMPARE(f.PODet->recordset().recordCount(), 0);
@@ -263,7 +263,7 @@ void TestOrdersHeader::duplicateOrderNumberRefused()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("a100"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("a100"));
+    OrderHeaderForm &f = o.open(QStringLiteral("a100"));
     f.cmdAdd_Click();
     fillValidNewOrder(f, QStringLiteral("A100"), o.type()); // order numbers ignore letter case
     o.msgs.clear();
@@ -279,7 +279,7 @@ void TestOrdersHeader::orderNotFoundKeepsPriorOrder()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 7.0);
-    frmPOhdr &f = o.open(QStringLiteral("nope"));
+    OrderHeaderForm &f = o.open(QStringLiteral("nope"));
     QCOMPARE(o.msgs.texts, QStringList{"Order record not found.. position prior screen to show Order No"});
     QCOMPARE(f.txtfields[0]->text(), QStringLiteral("1"));
     QCOMPARE(f.PODet->recordset().recordCount(), 1);
@@ -295,7 +295,7 @@ void TestOrdersHeader::totalsWorkedExample()
     o.fx.addLine(QStringLiteral("1"), 30, 40.0, QStringLiteral("x"));
     o.fx.addLine(QStringLiteral("1"), 40, QVariant());
     o.fx.addLine(QStringLiteral("2"), 10, 1000.0, QStringLiteral("T")); // another order
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.MaskEdBox1[5]->setText(QStringLiteral("0.08"));
     f.MaskEdBox1[3]->setText(QStringLiteral("5.00"));
     f.MaskEdBox1[4]->setText(QStringLiteral("10.00"));
@@ -324,7 +324,7 @@ void TestOrdersHeader::totalsNoRounding()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 33.33, QStringLiteral("T"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.MaskEdBox1[5]->setText(QStringLiteral("0.0825"));
     f.cmdUpdate_Click();
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("SALESTAX")).toDouble(), 33.33 * 0.0825);
@@ -344,7 +344,7 @@ void TestOrdersHeader::moveStoresHeaderAndRecomputesTotals()
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addHeader(QStringLiteral("2"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 25.0, QStringLiteral("T"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QVERIFY(o.fx.header(QStringLiteral("1"), QStringLiteral("ORDERTOTAL")).isNull()); // never computed yet
     f.POHdr->navigate(qm::ActionMoveNext);
     QCOMPARE(o.fx.header(QStringLiteral("1"), QStringLiteral("ORDERTOTAL")).toDouble(), 25.0);
@@ -367,7 +367,7 @@ void TestOrdersHeader::refreshShowsFirstOrder()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addHeader(QStringLiteral("2"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("2"));
+    OrderHeaderForm &f = o.open(QStringLiteral("2"));
     f.txtfields[7]->setText(QStringLiteral("Truck"));
     f.cmdRefresh_Click();
     QCOMPARE(o.fx.header(QStringLiteral("2"), QStringLiteral("SHIPVIA")).toString(), QStringLiteral("Truck"));
@@ -384,7 +384,7 @@ void TestOrdersHeader::deleteRemovesLinesAndHeader()
     for (int i = 1; i <= 3; ++i)
         o.fx.addLine(QStringLiteral("O'2"), i * 10, 1.0);
     o.fx.addLine(QStringLiteral("1"), 10, 1.0);
-    frmPOhdr &f = o.open(QStringLiteral("O'2"));
+    OrderHeaderForm &f = o.open(QStringLiteral("O'2"));
     o.msgs.clear();
     f.cmdDelete_Click();
     QCOMPARE(o.msgs.requests.size(), 1);
@@ -409,7 +409,7 @@ void TestOrdersHeader::deleteAnsweredNoKeepsOrder()
     Opened o(false);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 1.0);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     o.msgs.answer = QMessageBox::No;
     f.cmdDelete_Click();
     QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM PODET")).toInt(), 1);
@@ -422,7 +422,7 @@ void TestOrdersHeader::deletingLastOrderClosesForm()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 1.0);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.cmdDelete_Click();
     QVERIFY(!f.isVisible());
     QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(o.fx.side.lineTable)).toInt(), 0);
@@ -433,7 +433,7 @@ void TestOrdersHeader::badDateRefusedByEngineNothingStored()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.txtfields[1]->setText(QStringLiteral("next tuesday"));
     f.txtfields[7]->setText(QStringLiteral("Changed"));
     o.msgs.clear();
@@ -450,7 +450,7 @@ void TestOrdersHeader::closeWithFailedSaveKeepsForm()
 {
     Opened o(false);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.txtfields[1]->setText(QStringLiteral("31/31/31"));
     f.cmdClose_Click();
     QVERIFY(f.isVisible());
@@ -463,7 +463,7 @@ void TestOrdersHeader::emptyCompanyGivesEmptyRate()
 {
     Opened o(false);
     o.fx.exec(QStringLiteral("DELETE FROM Company"));
-    frmPOhdr &f = o.open(QString());
+    OrderHeaderForm &f = o.open(QString());
     QCOMPARE(f.addmode, qint16(1));
     QCOMPARE(f.MaskEdBox1[5]->text(), QString());
     fillValidNewOrder(f, QStringLiteral("5"), QStringLiteral("PO"));
@@ -475,7 +475,7 @@ void TestOrdersHeader::emptyCompanyGivesEmptyRate()
 void TestOrdersHeader::typedPartyNotInListLeavesCodeEmpty()
 {
     Opened o(false);
-    frmPOhdr &f = o.open(QString());
+    OrderHeaderForm &f = o.open(QString());
     fillValidNewOrder(f, QStringLiteral("5"), QStringLiteral("PO"));
     f.DBCombo1->setText(QStringLiteral("Walk-in Vendor"));
     f.DBCombo1_LostFocus();
@@ -491,7 +491,7 @@ void TestOrdersHeader::partyCodeFollowsNameNotSelectedEntry()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     for (auto [combo, code] : {std::pair{f.DBCombo1, static_cast<QLineEdit *>(f.PartyCode)}, std::pair{f.DBCombo2, static_cast<QLineEdit *>(f.Shiptocode)}}) {
         combo->setCurrentIndex(combo->findText(QStringLiteral("O'Neil Hardware")));
         combo->setEditText(QStringLiteral("Acme Supply"));
@@ -509,9 +509,9 @@ void TestOrdersHeader::returnFromLineFormStoresTotals()
     QFETCH(bool, sales);
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QString handedOver;
-    f.setLineFormOpener([&](frmPOhdr *) {
+    f.setLineFormOpener([&](OrderHeaderForm *) {
         handedOver = o.program.CurrentOrderNo;
         o.fx.addLine(QStringLiteral("1"), 10, 30.0, QStringLiteral("T"));
     });
@@ -550,7 +550,7 @@ void TestOrdersHeader::gridCellChecks()
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 10.0, {}, 4.0, 2.5);
     o.fx.addLine(QStringLiteral("1"), 20, 1.0, {}, 1.0, 1.0);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     auto *m = f.DBGrid1->model();
     const QString before = m->data(m->index(0, col), Qt::DisplayRole).toString();
     o.msgs.clear();
@@ -569,7 +569,7 @@ void TestOrdersHeader::gridItemCodeLookupAndRecompute()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, QVariant(), {}, 3.0);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QVERIFY(f.DBGrid1->editCell(0, 1, QStringLiteral("ham")));
     const QString t = o.fx.side.lineTable;
     auto get = [&](const char *field) { return o.fx.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(field), t)); };
@@ -594,7 +594,7 @@ void TestOrdersHeader::gridQuantityChangeRecomputesAmountOnly()
     Opened o(false);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 10.0, QStringLiteral("T"), 4.0, 2.5);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     f.cmdUpdate_Click();
     QCOMPARE(f.MaskEdBox1[0]->text(), QStringLiteral("10.00")); // what was stored
     QVERIFY(f.DBGrid1->editCell(0, 2, QStringLiteral("6")));
@@ -611,7 +611,7 @@ void TestOrdersHeader::gridDeleteRowAsksNothing()
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     o.fx.addLine(QStringLiteral("1"), 10, 1.0);
     o.fx.addLine(QStringLiteral("1"), 20, 2.0);
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     o.msgs.clear();
     f.DBGrid1->deleteRows({1});
     QVERIFY(o.msgs.texts.isEmpty());
@@ -657,7 +657,7 @@ void TestOrdersHeader::gridCellPassedThroughStoresNothing()
         return out;
     };
     const QStringList before = exactLine();
-    frmPOhdr &f = o.open(QStringLiteral("1"));
+    OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));
     o.msgs.clear();

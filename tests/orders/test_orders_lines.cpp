@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 using namespace qmtest;
-using qm::orders::frmPODet;
+using qm::orders::OrderLineForm;
 using qm::orders::OrderProgram;
 
 namespace {
@@ -15,15 +15,15 @@ struct Lines {
     OrderFixture fx;
     Messages msgs;
     OrderProgram program;
-    std::unique_ptr<frmPODet> form;
+    std::unique_ptr<OrderLineForm> form;
     explicit Lines(bool sales) : fx(sales), program(fx.side)
     {
         fx.addHeader(QStringLiteral("1"), fx.side.typeCodes.first(), QStringLiteral("Acme Supply"));
     }
-    frmPODet &open(const QString &orderNo = QStringLiteral("1"))
+    OrderLineForm &open(const QString &orderNo = QStringLiteral("1"))
     {
         program.CurrentOrderNo = orderNo;
-        form = std::make_unique<frmPODet>(program);
+        form = std::make_unique<OrderLineForm>(program);
         form->show();
         QCoreApplication::processEvents();
         return *form;
@@ -78,7 +78,7 @@ void TestOrdersLines::lineNumberProposal()
     Lines l(false);
     for (double n : existing)
         l.fx.addLine(QStringLiteral("1"), n, 1.0, {}, 1.0, 1.0, QStringLiteral("HAM"));
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     if (!existing.isEmpty())
         f.cmdAdd_Click();
     QCOMPARE(f.addmode, qint16(1));
@@ -95,7 +95,7 @@ void TestOrdersLines::orderWithoutLinesOpensAdding()
 {
     QFETCH(bool, sales);
     Lines l(sales);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     QCOMPARE(f.addmode, qint16(1));
     QCOMPARE(f.cmdAdd->text(), QStringLiteral("&Cancel"));
     QVERIFY(!f.Data1->isEnabled() && !f.cmdDelete->isEnabled() && !f.cmdRefresh->isEnabled() && !f.cmdClose->isEnabled());
@@ -106,7 +106,7 @@ void TestOrdersLines::lookupByCodeAndDescription()
 {
     QFETCH(bool, sales);
     Lines l(sales);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtOrderqty->setText(QStringLiteral("3"));
     f.txtitemcode->setText(QStringLiteral("ham"));
     f.txtitemcode_LostFocus();
@@ -128,7 +128,7 @@ void TestOrdersLines::lookupByCodeAndDescription()
 void TestOrdersLines::unknownCodeChangesNothing()
 {
     Lines l(false);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtFields[4]->setText(QStringLiteral("typed"));
     f.txtitemcode->setText(QStringLiteral("NOPE"));
     l.msgs.clear();
@@ -161,7 +161,7 @@ void TestOrdersLines::storedValues()
     QFETCH(QString, shownAmount);
     QFETCH(QString, storedTaxable);
     Lines l(false);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtitemcode->setText(QStringLiteral("HAM"));
     f.txtOrderqty->setText(qty);
     f.MaskEdBox2->setText(cost);
@@ -180,7 +180,7 @@ void TestOrdersLines::blankItemCodeWarning()
 {
     QFETCH(bool, sales);
     Lines l(sales);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtOrderqty->setText(QStringLiteral("1"));
     l.msgs.clear();
     f.cmdUpdate_Click();
@@ -218,7 +218,7 @@ void TestOrdersLines::checks()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     Lines l(sales);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtitemcode->setText(QStringLiteral("HAM"));
     f.txtFields[1]->setText(lineNo);
     f.DBCombo1->setText(desc);
@@ -237,7 +237,7 @@ void TestOrdersLines::moveStoresLineLeft()
     Lines l(sales);
     l.fx.addLine(QStringLiteral("1"), 10, 5.0, {}, 2.0, 2.5, QStringLiteral("HAM"));
     l.fx.addLine(QStringLiteral("1"), 20, 1.0, {}, 1.0, 1.0, QStringLiteral("HAM"));
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     QCOMPARE(f.Data1->caption(), QStringLiteral("Record: 1"));
     f.txtOrderqty->setText(QStringLiteral("4"));
     f.Data1->navigate(qm::ActionMoveNext);
@@ -252,7 +252,7 @@ void TestOrdersLines::deleteAsksNothingAndShowsPrevious()
     Lines l(false);
     l.fx.addLine(QStringLiteral("1"), 10, 5.0, {}, 2.0, 2.5, QStringLiteral("HAM"));
     l.fx.addLine(QStringLiteral("1"), 20, 1.0, {}, 1.0, 1.0, QStringLiteral("HAM"));
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.Data1->navigate(qm::ActionMoveLast);
     l.msgs.clear();
     f.cmdDelete_Click();
@@ -266,7 +266,7 @@ void TestOrdersLines::deleteAsksNothingAndShowsPrevious()
 void TestOrdersLines::nonNumericLineNumberRefusedByEngine()
 {
     Lines l(false);
-    frmPODet &f = l.open();
+    OrderLineForm &f = l.open();
     f.txtitemcode->setText(QStringLiteral("HAM"));
     f.txtFields[1]->setText(QStringLiteral("ten"));
     l.msgs.clear();
@@ -294,7 +294,7 @@ void TestOrdersLines::loadStepsInSideOrder()
                 orderBoxEnabled = w->isEnabled();
         return QMessageBox::Ok;
     });
-    frmPODet f(program);
+    OrderLineForm f(program);
     qm::setMessageAnswerer({});
     QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().startsWith(QStringLiteral("Data error:")));

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 using namespace qmtest;
-using qm::orders::FrmPOlst;
+using qm::orders::OrderListForm;
 using qm::orders::OrderProgram;
 
 namespace {
@@ -36,7 +36,7 @@ void answerSearch(SearchAnswer how, const QString &pattern = {})
     timer->start(5);
 }
 
-QStringList column(FrmPOlst &list, int c)
+QStringList column(OrderListForm &list, int c)
 {
     QStringList out;
     auto *m = list.DBGrid1->model();
@@ -106,7 +106,7 @@ void TestOrdersList::search()
     fx.addHeader(QStringLiteral("5"), type, QVariant());
     Messages msgs;
     OrderProgram program(fx.side);
-    FrmPOlst list(program);
+    OrderListForm list(program);
     answerSearch(SearchAnswer(how), pattern);
     list.CmdSearch_Click();
     QCOMPARE(column(list, 0), expected);
@@ -123,16 +123,16 @@ void TestOrdersList::nullNamesVanishAfterFirstSearch()
     fx.addHeader(QStringLiteral("1"), fx.side.typeCodes.first(), QStringLiteral("Acme"));
     fx.addHeader(QStringLiteral("2"), fx.side.typeCodes.first(), QVariant());
     OrderProgram program(fx.side);
-    FrmPOlst list(program);
+    OrderListForm list(program);
     QCOMPARE(column(list, 0), (QStringList{"1", "2"})); // the first view is the whole table
     answerSearch(SearchAnswer::Filter, QStringLiteral("*"));
     list.CmdSearch_Click();
     QCOMPARE(column(list, 0), QStringList{"1"});
 
     // A return from an order shows the list filtered the same way.
-    FrmPOlst again(program);
+    OrderListForm again(program);
     QString opened;
-    again.setHeaderOpener([&](FrmPOlst *) { opened = program.CurrentOrderNo; });
+    again.setHeaderOpener([&](OrderListForm *) { opened = program.CurrentOrderNo; });
     again.DBGrid1->setCurrentCell(1, 0);
     again.DBGrid1->selectRow(1);
     QCOMPARE(opened, QStringLiteral("2"));
@@ -152,7 +152,7 @@ void TestOrdersList::sortKeepsFilterAndSearchDropsSort()
     fx.addHeader(QStringLiteral("a100"), t, QStringLiteral("Gamma"), QStringLiteral("2026-01-02"));
     fx.addHeader(QStringLiteral("500"), t, QStringLiteral("Delta Smith"), QStringLiteral("2026-01-02"));
     OrderProgram program(fx.side);
-    FrmPOlst list(program);
+    OrderListForm list(program);
     answerSearch(SearchAnswer::Filter, QStringLiteral("*smith"));
     list.CmdSearch_Click();
     QCOMPARE(column(list, 0), (QStringList{"9999", "10000", "500"}));
@@ -176,9 +176,9 @@ void TestOrdersList::headClickSwallowsExactlyOneSelectionChange()
     fx.addHeader(QStringLiteral("2"), fx.side.typeCodes.first(), QStringLiteral("Zed"));
     fx.addHeader(QStringLiteral("1"), fx.side.typeCodes.first(), QStringLiteral("Abe"));
     OrderProgram program(fx.side);
-    FrmPOlst list(program);
+    OrderListForm list(program);
     QStringList opened;
-    list.setHeaderOpener([&](FrmPOlst *) { opened << program.CurrentOrderNo; });
+    list.setHeaderOpener([&](OrderListForm *) { opened << program.CurrentOrderNo; });
     list.DBGrid1->clickHeader(4); // sorted by name: Abe (1), Zed (2)
     QVERIFY(list.HeadClicked);
     list.DBGrid1->selectRow(1);
@@ -197,9 +197,9 @@ void TestOrdersList::emptyListSelectionOpensHeader()
     OrderFixture fx(false);
     OrderProgram program(fx.side);
     program.CurrentOrderNo = QStringLiteral("old");
-    FrmPOlst list(program);
+    OrderListForm list(program);
     QStringList opened;
-    list.setHeaderOpener([&](FrmPOlst *) { opened << program.CurrentOrderNo; });
+    list.setHeaderOpener([&](OrderListForm *) { opened << program.CurrentOrderNo; });
     list.DBGrid1->selectRow(0);
     QCOMPARE(opened, QStringList{QString()});
 }
@@ -226,7 +226,7 @@ void TestOrdersList::captionsAndColumns()
     QFETCH(QString, col4);
     OrderFixture fx(sales);
     OrderProgram program(fx.side);
-    FrmPOlst list(program);
+    OrderListForm list(program);
     QCOMPARE(list.objectName(), form);
     QCOMPARE(list.windowTitle(), caption);
     QCOMPARE(list.Data1->caption(), dataCaption);

@@ -33,9 +33,9 @@
 #include <QToolButton>
 
 using namespace qmtest;
-using qm::orders::FrmPOlst;
-using qm::orders::frmPODet;
-using qm::orders::frmPOhdr;
+using qm::orders::OrderListForm;
+using qm::orders::OrderLineForm;
+using qm::orders::OrderHeaderForm;
 using qm::orders::OrderProgram;
 
 namespace {
@@ -332,13 +332,13 @@ void TestOrdersSession::firstOrderOfAnEmptyTable()
     QFETCH(QStringList, steps);
     QFETCH(QString, listed);
     Session s(sales);
-    FrmPOlst list(s.program);
+    OrderListForm list(s.program);
     activate(&list);
     QCOMPARE(list.DBGrid1->model()->rowCount(), 0);
 
     bool ran = false;
     qint16 addingAtStart = 0;
-    whenModal<frmPOhdr>([&](frmPOhdr *h) {
+    whenModal<OrderHeaderForm>([&](OrderHeaderForm *h) {
         addingAtStart = h->addmode;
         runSteps(h, s.expand(steps));
     }, &ran);
@@ -364,7 +364,7 @@ void TestOrdersSession::firstOrderOfAnEmptyTable()
     // The empty list still opens the form again after a Cancel.
     if (listed.isEmpty()) {
         ran = false;
-        whenModal<frmPOhdr>([&](frmPOhdr *h) { addingAtStart = h->addmode; }, &ran);
+        whenModal<OrderHeaderForm>([&](OrderHeaderForm *h) { addingAtStart = h->addmode; }, &ran);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 40));
         QTRY_VERIFY(ran);
         QCOMPARE(addingAtStart, qint16(1));
@@ -448,10 +448,10 @@ void TestOrdersSession::headerScripts()
     Session s(sales);
     s.twoOrders();
     s.program.CurrentOrderNo = QStringLiteral("1");
-    frmPOhdr form(s.program);
+    OrderHeaderForm form(s.program);
     // No line form in these cases: Items must not get as far as opening it.
     bool linesOpened = false;
-    form.setLineFormOpener([&](frmPOhdr *) { linesOpened = true; });
+    form.setLineFormOpener([&](OrderHeaderForm *) { linesOpened = true; });
     activate(&form);
     runSteps(&form, s.expand(steps));
     QCOMPARE(s.msgs.texts, s.expand(messages));
@@ -500,7 +500,7 @@ void TestOrdersSession::lineFormScripts()
     Session s(sales);
     s.twoOrders();
     s.program.CurrentOrderNo = QStringLiteral("1");
-    frmPOhdr header(s.program);
+    OrderHeaderForm header(s.program);
     activate(&header);
 
     // The steps up to each "Items" run on the line form opened by the header's
@@ -510,7 +510,7 @@ void TestOrdersSession::lineFormScripts()
     QStringList linesShown;
     std::function<void()> openLines = [&] {
         bool ran = false;
-        whenModal<frmPODet>([&](frmPODet *lines) {
+        whenModal<OrderLineForm>([&](OrderLineForm *lines) {
             while (!lineSteps.isEmpty()) {
                 const QString step = lineSteps.takeFirst();
                 if (step == QLatin1String("Items")) {
@@ -572,9 +572,9 @@ void TestOrdersSession::captionsWholeAndClear()
     std::unique_ptr<QWidget> w;
     qm::Condition filter = s.fx.side.allRows();
     if (window == QLatin1String("header"))
-        w = std::make_unique<frmPOhdr>(s.program);
+        w = std::make_unique<OrderHeaderForm>(s.program);
     else if (window == QLatin1String("lines"))
-        w = std::make_unique<frmPODet>(s.program);
+        w = std::make_unique<OrderLineForm>(s.program);
     else
         w = std::make_unique<qm::FrmSearch>(*s.fx.side.search, filter);
     activate(w.get());

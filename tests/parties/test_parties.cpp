@@ -17,7 +17,7 @@
 #include <QTimer>
 
 using namespace qmtest;
-using qm::parties::FrmCustlst;
+using qm::parties::PartyListForm;
 using qm::parties::PartyProgram;
 using qm::parties::PartySide;
 
@@ -53,7 +53,7 @@ struct PartyList {
     const PartySide &side;
     Messages msgs;
     PartyProgram program;
-    std::unique_ptr<FrmCustlst> form;
+    std::unique_ptr<PartyListForm> form;
 
     explicit PartyList(bool vendor) : side(sideOf(vendor)), program(side)
     {
@@ -61,7 +61,7 @@ struct PartyList {
         add(QStringLiteral("P2"), QStringLiteral("O'Neil Hardware"), QStringLiteral("Alpha"));
         add(QStringLiteral("Q'1"), QStringLiteral("Bolt Works"), QStringLiteral("Mid"));
         add(QStringLiteral("P4"), QStringLiteral("Anchor Co"), QStringLiteral("Beta"));
-        form = std::make_unique<FrmCustlst>(program);
+        form = std::make_unique<PartyListForm>(program);
     }
     void add(const QString &id, const QString &name, const QString &city)
     {
@@ -429,7 +429,7 @@ void TestParties::captionsLayoutAndColumns()
 {
     QFETCH(bool, vendor);
     PartyList l(vendor);
-    FrmCustlst &f = *l.form;
+    PartyListForm &f = *l.form;
     struct Expect {
         QString form, caption, data, grid, search, close;
         QStringList captions;
@@ -491,7 +491,7 @@ void TestParties::normalCursorTiming()
     Fixture fx;
     InDir cwd(fx.dir.path());
     PartyProgram program(sideOf(vendor));
-    FrmCustlst f(program);
+    PartyListForm f(program);
     QCOMPARE(qm::cursor::isBusy(), vendor); // the vendor list waits for its window
     f.show();
     QVERIFY(!qm::cursor::isBusy());
@@ -503,7 +503,7 @@ void TestParties::missingDatabaseNeverEndsProgram()
     InDir cwd(empty.path());
     Messages msgs;
     PartyProgram program(qm::parties::customerSide());
-    FrmCustlst f(program);
+    PartyListForm f(program);
     f.show();
     QCOMPARE(msgs.texts.size(), 1); // the engine's description, shown by the data control
     f.DBGrid1->editCell(0, 0, QStringLiteral("N1"));
