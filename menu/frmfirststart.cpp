@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qm::menu {
+
 FrmFirstStart::FrmFirstStart(const QString &folder, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmFirstStart"));
@@ -55,3 +57,5 @@ void FrmFirstStart::choose(Choice c)
     else
         accept();
 }
+
+} // namespace qm::menu

@@ -7,6 +7,8 @@
 class QLabel;
 class QPushButton;
 
+namespace qm::menu {
+
 class FrmFirstStart : public QDialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ private:
     QPushButton *cmdPickFolder = nullptr;
     QPushButton *cmdNotNow = nullptr;
 };
+
+} // namespace qm::menu

@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+namespace qm::menu {
+
 FrmHelp::FrmHelp(const QString &helpFile, const QString &section, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmHelp"));
@@ -90,3 +92,5 @@ void FrmHelp::cmdContents_Click()
     top.setFragment(QStringLiteral("contents"));
     txtHelp->setSource(top);
 }
+
+} // namespace qm::menu

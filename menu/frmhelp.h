@@ -6,6 +6,8 @@
 
 class QTextBrowser;
 
+namespace qm::menu {
+
 class FrmHelp : public QMainWindow {
     Q_OBJECT
 public:
@@ -23,3 +25,5 @@ private:
     QTextBrowser *txtHelp = nullptr;
     bool m_showingHelp = false;
 };
+
+} // namespace qm::menu

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 
+namespace qm::menu {
+
 namespace {
 
 // The menu bar, top to bottom within each menu. The marked letters open a
@@ -428,3 +430,5 @@ void FrmMain::mnuRestore_Click()
         done += QStringLiteral(" The database it replaced was kept as \"%1\".").arg(QFileInfo(kept).fileName());
     qm::msgBox(this, done, QMessageBox::Ok, QMessageBox::Information);
 }
+
+} // namespace qm::menu

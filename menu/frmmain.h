@@ -14,6 +14,8 @@ class QLineEdit;
 class QMenu;
 class QThread;
 
+namespace qm::menu {
+
 class FrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -77,3 +79,5 @@ private:
     QThread *m_checkThread = nullptr;
     std::shared_ptr<std::atomic_bool> m_stopCheck;
 };
+
+} // namespace qm::menu

@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     qm::cli::Parsed parsed;
     if (const auto done = qm::cli::setUpWindowProgram(info, &parsed))
         return *done;
-    FrmHelp frm(parsed.argument, parsed.second);
+    qm::menu::FrmHelp frm(parsed.argument, parsed.second);
     // F1 in the viewer itself goes to the contents.
     qm::keys::setHelpAction([&frm] { frm.cmdContents_Click(); });
     frm.show();

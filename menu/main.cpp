@@ -35,8 +35,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    FrmMain frm;
+    qm::menu::FrmMain frm;
     frm.show();
-    QTimer::singleShot(0, &frm, &FrmMain::offerDatabase);
+    QTimer::singleShot(0, &frm, &qm::menu::FrmMain::offerDatabase);
     return app.exec();
 }

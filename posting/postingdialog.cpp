@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace qm::batch {
+
 PostingDialog::PostingDialog(QWidget *parent)
     : qm::BatchWindow(parent)
 {
@@ -76,3 +78,5 @@ void PostingDialog::CmdPost_Click()
 }
 
 void PostingDialog::CmdExit_Click() { close(); }
+
+} // namespace qm::batch

@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace qm::batch {
+
 class PostingDialog : public qm::BatchWindow {
     Q_OBJECT
 public:
@@ -22,3 +24,5 @@ private:
     QPushButton *CmdPost = nullptr;
     QPushButton *CmdExit = nullptr;
 };
+
+} // namespace qm::batch

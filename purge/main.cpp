@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     qm::initApplication(app);
     if (const auto done = qm::cli::setUpWindowProgram(info))
         return *done;
-    PurgeDialog w;
+    qm::batch::PurgeDialog w;
     w.show();
     return app.exec();
 }

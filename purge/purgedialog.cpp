@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace qm::batch {
+
 PurgeDialog::PurgeDialog(QWidget *parent)
     : qm::BatchWindow(parent)
 {
@@ -131,3 +133,5 @@ void PurgeDialog::CmdPost_Click()
 }
 
 void PurgeDialog::CmdExit_Click() { close(); }
+
+} // namespace qm::batch

@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace qm::batch {
+
 class PurgeDialog : public qm::BatchWindow {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     QPushButton *CmdPost = nullptr;
     QPushButton *CmdExit = nullptr;
 };
+
+} // namespace qm::batch

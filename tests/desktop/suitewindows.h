@@ -111,10 +111,10 @@ private:
 
     void build()
     {
-        add(QStringLiteral("main menu"), [] { return own<FrmMain>(); });
-        add(QStringLiteral("first start offer"), [this] { return own<FrmFirstStart>(folder()); });
+        add(QStringLiteral("main menu"), [] { return own<qm::menu::FrmMain>(); });
+        add(QStringLiteral("first start offer"), [this] { return own<qm::menu::FrmFirstStart>(folder()); });
         add(QStringLiteral("help viewer"),
-            [this] { return own<FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk")); });
+            [this] { return own<qm::menu::FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk")); });
         for (bool sales : {false, true}) {
             const qm::orders::OrderSide &side = sales ? qm::orders::salesSide() : qm::orders::purchaseSide();
             const QString p = sales ? QStringLiteral("sales ") : QStringLiteral("purchase ");
@@ -152,8 +152,8 @@ private:
         add(QStringLiteral("categories"), [] { return own<qm::company::frmCatlst>(); });
         add(QStringLiteral("import"), [] { return own<qm::transfer::ImportForm>(); });
         add(QStringLiteral("export"), [] { return own<qm::transfer::ExportForm>(); });
-        add(QStringLiteral("inventory update"), [] { return own<PostingDialog>(); });
-        add(QStringLiteral("purge"), [] { return own<PurgeDialog>(); });
+        add(QStringLiteral("inventory update"), [] { return own<qm::batch::PostingDialog>(); });
+        add(QStringLiteral("purge"), [] { return own<qm::batch::PurgeDialog>(); });
         for (const qm::print::PrintProgram *prog : qm::print::allPrintPrograms())
             add(QStringLiteral("print ") + prog->name, [prog] { return own<qm::print::PrintDialog>(*prog); });
         add(QStringLiteral("printer options"), [] { return printSubDialog(QStringLiteral("Printer")); });

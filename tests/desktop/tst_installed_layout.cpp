@@ -73,7 +73,7 @@ class TestInstalledLayout : public QObject {
 
     QList<qm::MessageRequest> m_messages;
 
-    static QAction *entry(FrmMain &frm, const char *name)
+    static QAction *entry(qm::menu::FrmMain &frm, const char *name)
     {
         return frm.findChild<QAction *>(QString::fromLatin1(name));
     }
@@ -129,13 +129,13 @@ private Q_SLOTS:
         if (foreignBesideMenu)
             writeStandIn(QCoreApplication::applicationDirPath(), program);
         const auto removeForeign = qScopeGuard([&] { if (foreignBesideMenu) QFile::remove(foreign); });
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         entry(frm, qPrintable(entryName))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!startOf(work.path(), program).isEmpty(), 5000);
         const QStringList s = startOf(work.path(), program);
         QCOMPARE(canonical(s.value(0)), canonical(copyInWorkingFolder ? work.path() : programFolder()));
         QCOMPARE(s.size(), 1); // no arguments
-        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), FrmMain::restingText());
+        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), qm::menu::FrmMain::restingText());
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
             writeFile(own, "<html>ours</html>");
         if (installed)
             writeFile(shipped, "<html>shipped</html>");
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         if (viaF1) {
             frm.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frm));

@@ -52,7 +52,7 @@ class TestFirstStart : public QObject {
             if (!w || !w->isVisible() || w->property("answered").toBool())
                 return;
             w->setProperty("answered", true);
-            if (auto *offer = qobject_cast<FrmFirstStart *>(w))
+            if (auto *offer = qobject_cast<qm::menu::FrmFirstStart *>(w))
                 m_offersSeen.append(offer->template findChild<QLabel *>(QStringLiteral("lblMessage"))->text());
             if (acts.isEmpty()) {
                 w->close();
@@ -63,11 +63,11 @@ class TestFirstStart : public QObject {
         t->start();
         m_watchers.push_back(std::move(timer));
     }
-    static std::function<void(FrmFirstStart *)> click(const char *button)
+    static std::function<void(qm::menu::FrmFirstStart *)> click(const char *button)
     {
-        return [button](FrmFirstStart *w) { w->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+        return [button](qm::menu::FrmFirstStart *w) { w->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
     }
-    static QString folderLine(FrmMain &frm) { return frm.findChild<QLabel *>(QStringLiteral("lblFolder"))->text(); }
+    static QString folderLine(qm::menu::FrmMain &frm) { return frm.findChild<QLabel *>(QStringLiteral("lblFolder"))->text(); }
 
 private Q_SLOTS:
     void init()
@@ -102,11 +102,11 @@ private Q_SLOTS:
         QFETCH(bool, demo);
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
         QVERIFY(folderLine(frm).contains(QLatin1String("No database (orders.mdb) in this folder")));
         // Nothing is made before the user answers.
-        answerModals<FrmFirstStart>({[&](FrmFirstStart *w) {
+        answerModals<qm::menu::FrmFirstStart>({[&](qm::menu::FrmFirstStart *w) {
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
             if (button.isEmpty())
                 QTest::keyClick(w, Qt::Key_Escape);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         const QString path = qm::Database::pathIn(dir.path());
         QCOMPARE(QFileInfo::exists(path), made);
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), FrmMain::restingText());
+        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), qm::menu::FrmMain::restingText());
         if (!made) {
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
             return;
@@ -137,7 +137,7 @@ private Q_SLOTS:
         fx.db.reset();
         qmtest::InDir cwd(fx.dir.path());
         const QByteArray before = [&] { QFile f(fx.path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
         answerModals<QDialog>({});
         frm.offerDatabase();
@@ -156,7 +156,7 @@ private Q_SLOTS:
         qmtest::Fixture business;
         business.db.reset();
         qmtest::InDir cwd(first.path());
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
         auto pick = [](const QString &folder) {
             return [folder](QDialog *d) {
@@ -195,14 +195,14 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(gone));
         qmtest::InDir cwd(gone);
         QVERIFY(QDir().rmdir(gone)); // the folder vanished under the menu
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
-        answerModals<FrmFirstStart>({click("cmdDemo")});
+        answerModals<qm::menu::FrmFirstStart>({click("cmdDemo")});
         frm.offerDatabase();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().text.startsWith(QLatin1String("The database could not be made.")),
                  qPrintable(m_messages.first().text));
-        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), FrmMain::restingText());
+        QCOMPARE(frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage"))->text(), qm::menu::FrmMain::restingText());
         QCOMPARE(QFileInfo::exists(QStringLiteral("/orders.mdb")), atRootBefore);
     }
 

@@ -20,7 +20,7 @@ QString helpText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QTextBrowser *browser(FrmHelp &frm) { return frm.findChild<QTextBrowser *>(QStringLiteral("txtHelp")); }
+QTextBrowser *browser(qm::menu::FrmHelp &frm) { return frm.findChild<QTextBrowser *>(QStringLiteral("txtHelp")); }
 
 } // namespace
 
@@ -30,7 +30,7 @@ class TestHelpView : public QObject {
 private Q_SLOTS:
     void showsTheHelpFile()
     {
-        FrmHelp frm(helpFile());
+        qm::menu::FrmHelp frm(helpFile());
         QVERIFY(frm.isShowingHelp());
         const QString shown = browser(frm)->toPlainText();
         QVERIFY(shown.contains(QStringLiteral("Quillmark Help")));
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void linkMovesToItsSection()
     {
-        FrmHelp frm(helpFile());
+        qm::menu::FrmHelp frm(helpFile());
         frm.resize(700, 400);
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, section);
         QFETCH(bool, scrolled);
-        FrmHelp frm(helpFile(), section);
+        qm::menu::FrmHelp frm(helpFile(), section);
         frm.resize(700, 400);
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
@@ -151,7 +151,7 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("none")) {
             path.clear();
         }
-        FrmHelp frm(path);
+        qm::menu::FrmHelp frm(path);
         QVERIFY(!frm.isShowingHelp());
         const QString shown = browser(frm)->toPlainText();
         QVERIFY2(shown.contains(expected), qPrintable(shown));

@@ -100,14 +100,14 @@ class TestLauncher : public QObject {
         ~StatusWatch() { QObject::disconnect(c); }
     };
 
-    static QAction *entry(FrmMain &frm, const QString &name)
+    static QAction *entry(qm::menu::FrmMain &frm, const QString &name)
     {
         auto *a = frm.findChild<QAction *>(name);
         if (!a)
             qWarning("no menu entry %s", qPrintable(name));
         return a;
     }
-    static QLineEdit *status(FrmMain &frm) { return frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage")); }
+    static QLineEdit *status(qm::menu::FrmMain &frm) { return frm.findChild<QLineEdit *>(QStringLiteral("TxtMessage")); }
 
     // The entries that start a program of the suite.
     static void programEntries()
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void windowAtRest()
     {
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         QCOMPARE(frm.windowTitle(), QStringLiteral("Quillmark Main Menu"));
         QVERIFY(!frm.windowIcon().isNull());
         auto *picture = frm.findChild<QLabel *>(QStringLiteral("Picture1"));
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
     void menuBarHoldsEveryEntryInOrder()
     {
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         const QList<QPair<QString, QStringList>> expected = {
             {QStringLiteral("File Maintenance"),
              {QStringLiteral("Company"), QStringLiteral("Customers"), QStringLiteral("Vendors"), QStringLiteral("Category"),
@@ -222,7 +222,7 @@ private Q_SLOTS:
                               "restock", "bidsheet", "buysheet", "offersheet", "billsheet", "price", "invent", "buyrollup",
                               "salesrollup", "purge", "helpview", "importdesk", "exportdesk"})
             writeStandIn(dir.path(), QString::fromLatin1(p));
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         QAction *a = entry(frm, name);
         QVERIFY(a);
         QCOMPARE(shown(a->text()), text);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QFETCH(QString, statusText);
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         StatusWatch watch(status(frm));
         entry(frm, name)->trigger();
         QCOMPARE(watch.shown, QStringList({statusText, Rest}));
@@ -266,7 +266,7 @@ private Q_SLOTS:
         qputenv("PATH", QFile::encodeName(elsewhere.path()) + ':' + oldPath);
         {
             qmtest::InDir cwd(dir.path());
-            FrmMain frm;
+            qm::menu::FrmMain frm;
             entry(frm, QStringLiteral("mnuPurchaseOrders"))->trigger();
             QTest::qWait(300);
         }
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
         writeStandIn(dir.path(), QStringLiteral("buydesk"));
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         entry(frm, QStringLiteral("mnuPurchaseOrders"))->trigger();
         entry(frm, QStringLiteral("mnuPurchaseOrders"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(startsOf(dir.path(), QStringLiteral("buydesk")).size(), 2, 5000);
@@ -291,7 +291,7 @@ private Q_SLOTS:
         qmtest::InDir cwd(dir.path());
         writeStandIn(dir.path(), QStringLiteral("stockdesk"), 1);
         {
-            auto *frm = new FrmMain;
+            auto *frm = new qm::menu::FrmMain;
             frm->show();
             entry(*frm, QStringLiteral("mnuInventory"))->trigger();
             QTRY_COMPARE_WITH_TIMEOUT(startsOf(dir.path(), QStringLiteral("stockdesk")).size(), 1, 5000);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         writeStandIn(dir.path(), QStringLiteral("helpview"));
         if (helpFilePresent)
             menutest::writeFile(QDir(dir.path()).filePath(QStringLiteral("orders.hlp")), "<html><body>help</body></html>");
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         QAction *help = entry(frm, QStringLiteral("mnuHelpContents"));
         QVERIFY(help);
         QCOMPARE(shown(help->text()), QStringLiteral("Quillmark Help"));
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
         menutest::writeFile(QDir(dir.path()).filePath(QStringLiteral("orders.hlp")), "<html></html>");
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         StatusWatch watch(status(frm));
         entry(frm, QStringLiteral("mnuHelpContents"))->trigger();
         QCOMPARE(watch.shown, QStringList({QStringLiteral("Loading Help..."), Rest}));
@@ -350,7 +350,7 @@ private Q_SLOTS:
     // or within one menu.
     void everyMenuTitleAndEntryHasItsOwnLetter()
     {
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         auto checkScope = [](const QList<QAction *> &actions, const QString &scope) {
             QSet<QChar> used;
             for (QAction *a : actions) {
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
         writeStandIn(dir.path(), program);
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         auto *m = frm.findChild<QMenu *>(menu);
@@ -398,7 +398,7 @@ private Q_SLOTS:
 
     void ctrlQExits()
     {
-        auto frm = std::make_unique<FrmMain>();
+        auto frm = std::make_unique<qm::menu::FrmMain>();
         frm->show();
         QVERIFY(QTest::qWaitForWindowActive(frm.get()));
         QTest::keyClick(frm.get(), Qt::Key_Q, Qt::ControlModifier);
@@ -410,7 +410,7 @@ private Q_SLOTS:
         qmtest::Fixture fx;
         fx.db.reset();
         qmtest::InDir cwd(fx.dir.path());
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         StatusWatch watch(status(frm));
         entry(frm, QStringLiteral("mnuCompact"))->trigger();
         QCOMPARE(watch.shown, QStringList({QStringLiteral("Compacting Orders Database..."), Rest}));
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(other.waitUntilOpen());
         const QByteArray before = menutest::bytesOf(fx.path);
 
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         StatusWatch watch(status(frm));
         entry(frm, QStringLiteral("mnuCompact"))->trigger();
 
@@ -447,7 +447,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         entry(frm, QStringLiteral("mnuCompact"))->trigger();
         QCOMPARE(status(frm)->text(), QStringLiteral("Error Compacting Database"));
         QVERIFY(m_messages.isEmpty());

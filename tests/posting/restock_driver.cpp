@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         print(QStringLiteral("message: ") + r.text);
         return QMessageBox::Ok;
     });
-    PostingDialog w;
+    qm::batch::PostingDialog w;
     w.show();
     auto *progress = w.findChild<QLineEdit *>(QStringLiteral("frmText1"));
     auto *post = w.findChild<QPushButton *>(QStringLiteral("CmdPost"));

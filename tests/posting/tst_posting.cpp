@@ -119,7 +119,7 @@ Run post(const QString &dir, int presses = 1)
         return QMessageBox::Ok;
     });
     {
-        PostingDialog w;
+        qm::batch::PostingDialog w;
         auto *text = w.findChild<QLineEdit *>(QStringLiteral("frmText1"));
         auto *button = w.findChild<QPushButton *>(QStringLiteral("CmdPost"));
         if (!text || !button) {

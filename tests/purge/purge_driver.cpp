@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         print(QStringLiteral("message: ") + r.text);
         return QMessageBox::Ok;
     });
-    PurgeDialog w;
+    qm::batch::PurgeDialog w;
     w.show();
     auto *cutOff = w.findChild<QLineEdit *>(QStringLiteral("Text1"));
     auto *progress = w.findChild<QLineEdit *>(QStringLiteral("frmText1"));

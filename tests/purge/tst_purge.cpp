@@ -98,7 +98,7 @@ Run purge(const QString &dir, const QString &cutOff, int presses = 1)
         return QMessageBox::Ok;
     });
     {
-        PurgeDialog w;
+        qm::batch::PurgeDialog w;
         auto *text = w.findChild<QLineEdit *>(QStringLiteral("frmText1"));
         auto *box = w.findChild<QLineEdit *>(QStringLiteral("Text1"));
         auto *button = w.findChild<QPushButton *>(QStringLiteral("CmdPost"));
