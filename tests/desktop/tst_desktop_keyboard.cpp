@@ -289,4 +289,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDesktopKeyboard)
-#include "test_desktop_keyboard.moc"
+#include "tst_desktop_keyboard.moc"

@@ -233,4 +233,4 @@ void TestInventoryPricing::averageCost()
 }
 
 QTEST_MAIN(TestInventoryPricing)
-#include "test_inventory_pricing.moc"
+#include "tst_inventory_pricing.moc"

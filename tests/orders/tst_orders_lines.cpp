@@ -305,4 +305,4 @@ void TestOrdersLines::loadStepsInSideOrder()
 }
 
 QTEST_MAIN(TestOrdersLines)
-#include "test_orders_lines.moc"
+#include "tst_orders_lines.moc"

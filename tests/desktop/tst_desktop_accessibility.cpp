@@ -320,4 +320,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDesktopAccessibility)
-#include "test_desktop_accessibility.moc"
+#include "tst_desktop_accessibility.moc"

@@ -778,4 +778,4 @@ void TestWidgetsRecordForm::searchCaptionsShowWhole()
 }
 
 QTEST_MAIN(TestWidgetsRecordForm)
-#include "test_widgets_recordform.moc"
+#include "tst_widgets_recordform.moc"

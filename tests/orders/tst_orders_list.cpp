@@ -243,4 +243,4 @@ void TestOrdersList::captionsAndColumns()
 }
 
 QTEST_MAIN(TestOrdersList)
-#include "test_orders_list.moc"
+#include "tst_orders_list.moc"

@@ -205,4 +205,4 @@ void TestCompanyCategory::captionsAndLayout()
 }
 
 QTEST_MAIN(TestCompanyCategory)
-#include "test_company_category.moc"
+#include "tst_company_category.moc"

@@ -547,4 +547,4 @@ void TestInventoryForm::numberBoxRefusesText()
 }
 
 QTEST_MAIN(TestInventoryForm)
-#include "test_inventory_form.moc"
+#include "tst_inventory_form.moc"

@@ -517,4 +517,4 @@ void TestParties::missingDatabaseNeverEndsProgram()
 }
 
 QTEST_MAIN(TestParties)
-#include "test_parties.moc"
+#include "tst_parties.moc"

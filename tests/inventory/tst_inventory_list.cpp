@@ -361,4 +361,4 @@ void TestInventoryList::captionsAndColumns()
 }
 
 QTEST_MAIN(TestInventoryList)
-#include "test_inventory_list.moc"
+#include "tst_inventory_list.moc"

@@ -1626,4 +1626,4 @@ void TestWidgetsControls::msgBoxShowsBoxWithoutAnswerer()
 }
 
 QTEST_MAIN(TestWidgetsControls)
-#include "test_widgets_controls.moc"
+#include "tst_widgets_controls.moc"

@@ -604,4 +604,4 @@ void TestOrdersSession::captionsWholeAndClear()
 }
 
 QTEST_MAIN(TestOrdersSession)
-#include "test_orders_session.moc"
+#include "tst_orders_session.moc"

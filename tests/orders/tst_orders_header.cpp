@@ -667,7 +667,7 @@ void TestOrdersHeader::gridCellPassedThroughStoresNothing()
 }
 
 QTEST_MAIN(TestOrdersHeader)
-#include "test_orders_header.moc"
+#include "tst_orders_header.moc"
 
 void TestOrdersHeader::damagedPageIsReportedAsDamageNotDeletion()
 {

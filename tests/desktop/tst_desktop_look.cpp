@@ -270,4 +270,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDesktopLook)
-#include "test_desktop_look.moc"
+#include "tst_desktop_look.moc"

@@ -343,4 +343,4 @@ void TestCompanyForm::missingDatabaseNeverEndsProgram()
 }
 
 QTEST_MAIN(TestCompanyForm)
-#include "test_company_form.moc"
+#include "tst_company_form.moc"
