@@ -5,7 +5,7 @@
 #include "companydialog.h"
 #include "fixture.h"
 #include "frmcatlst.h"
-#include "frmcustlst.h"
+#include "partylistform.h"
 #include "frminventlst.h"
 #include "frminvmt.h"
 #include "messagebox.h"
@@ -67,4 +67,4 @@ void TestMastersCaptions::captionsShowWhole()
 }
 
 QTEST_MAIN(TestMastersCaptions)
-#include "test_masters_captions.moc"
+#include "tst_masters_captions.moc"
