@@ -43,7 +43,7 @@ CompanyDialog::CompanyDialog(QWidget *parent) : RecordForm(parent)
     Data1 = new DataControl(this);
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setCaption(QStringLiteral("Company"));
-    Data1->setRecordSource(RecordSource::ofTable(QStringLiteral("Company")));
+    Data1->setRecordSource(RecordSource::ofTable(tables::Company));
     Data1->hide();
 
     for (int i = 0; i < 8; ++i) {

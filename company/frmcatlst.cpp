@@ -26,7 +26,7 @@ frmCatlst::frmCatlst(QWidget *parent) : QWidget(parent)
     Catagory = new DataControl(this);
     Catagory->setObjectName(QStringLiteral("Catagory"));
     Catagory->setCaption(QStringLiteral("Category"));
-    Catagory->setRecordSource(RecordSource::ofTable(QStringLiteral("Catagory")));
+    Catagory->setRecordSource(RecordSource::ofTable(tables::Categories));
     placeTwips(Catagory, 360, 5385, 2895, 300);
     CmdClose = new QPushButton(QStringLiteral("&Close"), this);
     CmdClose->setObjectName(QStringLiteral("CmdClose"));
@@ -103,7 +103,7 @@ void frmCatlst::DBGrid1_HeadClick(int colIndex)
 {
     if (!storePendingRow())
         return;
-    Catagory->setRecordSource(RecordSource::filtered(QStringLiteral("Catagory"), {}, DBGrid1->columnDataField(colIndex)));
+    Catagory->setRecordSource(RecordSource::filtered(tables::Categories, {}, DBGrid1->columnDataField(colIndex)));
     Catagory->refresh();
 }
 

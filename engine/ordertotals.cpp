@@ -22,7 +22,10 @@ OrderTotals orderTotals(double items, double taxable, const OrderCharges &charge
 OrderTotals orderTotals(const Database &db, const TableDef &lineTable, const QString &orderNo, const OrderCharges &charges)
 {
     double items = 0, taxable = 0;
-    Statement q = db.exec(QStringLiteral("SELECT EXTENDAMT, TAXABLE FROM %1 WHERE ORDERNO = ?").arg(schema::quoteIdent(lineTable.name)),
+    namespace l = fields::line;
+    Statement q = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                              .arg(schema::quoteIdent(l::ExtendAmt), schema::quoteIdent(l::Taxable),
+                                   schema::quoteIdent(lineTable.name), schema::quoteIdent(l::OrderNo)),
                           {orderNo}, "order totals");
     while (q.next()) {
         const QVariant amount = q.value(0);
@@ -38,7 +41,8 @@ OrderTotals orderTotals(const Database &db, const TableDef &lineTable, const QSt
 
 void deleteOrderLines(Database &db, const TableDef &lineTable, const QString &orderNo)
 {
-    Statement st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE ORDERNO = ?").arg(schema::quoteIdent(lineTable.name)),
+    Statement st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                  .arg(schema::quoteIdent(lineTable.name), schema::quoteIdent(fields::line::OrderNo)),
                               "delete order lines");
     st.bind(1, orderNo);
     st.run();

@@ -244,16 +244,16 @@ struct PostingPass {
 };
 
 const PostingPass Purchases{OrderPass::Purchases,
-                            QLatin1String("POHDR"),
-                            QLatin1String("PODET"),
+                            tables::PurchaseHeaders,
+                            tables::PurchaseLines,
                             QByteArrayLiteral("PO"),
                             true,
                             "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM POHDR AS h "
                             "LEFT JOIN PODET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
                             "ORDER BY h.rowid, d.rowid"};
 const PostingPass Sales{OrderPass::Sales,
-                        QLatin1String("QTHDR"),
-                        QLatin1String("QTDET"),
+                        tables::SalesHeaders,
+                        tables::SalesLines,
                         QByteArrayLiteral("IV"),
                         false,
                         "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM QTHDR AS h "

@@ -1,5 +1,6 @@
 #include "purgeorders.h"
 #include "database.h"
+#include "schema.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -21,31 +22,34 @@ struct PurgePass {
     QString headerSql;  // deletes the header if it still qualifies
 };
 
+QString q(QLatin1String name) { return schema::quoteIdent(name); }
+
+PurgePass passOver(OrderPass which, const QString &postedType, QLatin1String headerTable, QLatin1String lineTable)
+{
+    namespace o = fields::order;
+    namespace l = fields::line;
+    const QString h = q(headerTable), d = q(lineTable);
+    const QString qualifies = QStringLiteral("rowid = ? AND %1 = ? COLLATE BINARY AND %2 <= ?").arg(q(o::OrderType), q(o::OrderDate));
+    return {
+        which,
+        postedType,
+        QStringLiteral("SELECT count(*), max(rowid) FROM %1").arg(h),
+        QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3")
+            .arg(q(o::OrderType), q(o::OrderDate), h),
+        QStringLiteral("DELETE FROM %1 WHERE %2 = (SELECT %3 FROM %4 WHERE %5)").arg(d, q(l::OrderNo), q(o::OrderNo), h, qualifies),
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(h, qualifies),
+    };
+}
+
 const PurgePass &purchasePass()
 {
-    static const PurgePass p{
-        OrderPass::Purchases,
-        QStringLiteral("PO"),
-        QStringLiteral("SELECT count(*), max(rowid) FROM POHDR"),
-        QStringLiteral("SELECT rowid, ORDERTYPE, ORDERDATE FROM POHDR WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"),
-        QStringLiteral("DELETE FROM PODET WHERE ORDERNO = "
-                       "(SELECT ORDERNO FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
-        QStringLiteral("DELETE FROM POHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
-    };
+    static const PurgePass p = passOver(OrderPass::Purchases, QStringLiteral("PO"), tables::PurchaseHeaders, tables::PurchaseLines);
     return p;
 }
 
 const PurgePass &salesPass()
 {
-    static const PurgePass p{
-        OrderPass::Sales,
-        QStringLiteral("IV"),
-        QStringLiteral("SELECT count(*), max(rowid) FROM QTHDR"),
-        QStringLiteral("SELECT rowid, ORDERTYPE, ORDERDATE FROM QTHDR WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3"),
-        QStringLiteral("DELETE FROM QTDET WHERE ORDERNO = "
-                       "(SELECT ORDERNO FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?)"),
-        QStringLiteral("DELETE FROM QTHDR WHERE rowid = ? AND ORDERTYPE = ? COLLATE BINARY AND ORDERDATE <= ?"),
-    };
+    static const PurgePass p = passOver(OrderPass::Sales, QStringLiteral("IV"), tables::SalesHeaders, tables::SalesLines);
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "schema.h"
 #include "dberror.h"
+#include "names.h"
 
 #include <tuple>
 
@@ -26,42 +27,48 @@ namespace {
 
 using F = FieldType;
 
+namespace o = fields::order;
+namespace l = fields::line;
+namespace p = fields::party;
+namespace i = fields::item;
+namespace c = fields::company;
+
 std::vector<FieldDef> headerFields(const QString &partyCode, const QString &partyName)
 {
     return {
-        {QStringLiteral("ORDERNO"), F::Text, 7},
-        {QStringLiteral("ORDERDATE"), F::Date},
-        {QStringLiteral("ORDERTYPE"), F::Text, 2},
+        {o::OrderNo, F::Text, 7},
+        {o::OrderDate, F::Date},
+        {o::OrderType, F::Text, 2},
         {partyCode, F::Text},
         {partyName, F::Text},
-        {QStringLiteral("SHIPTOCODE"), F::Text},
-        {QStringLiteral("SHIPTONAME"), F::Text},
-        {QStringLiteral("SHIPVIA"), F::Text, 20},
-        {QStringLiteral("TERMS"), F::Text, 20},
-        {QStringLiteral("CONTACTNAME"), F::Text, 20},
-        {QStringLiteral("COMMENTS"), F::Text, 50},
-        {QStringLiteral("ORDERTOTAL"), F::Number},
-        {QStringLiteral("TAXABLETOTAL"), F::Number},
-        {QStringLiteral("SALESTAX"), F::Number},
-        {QStringLiteral("TAXRATE"), F::Number},
-        {QStringLiteral("MISCAMOUNT"), F::Number},
-        {QStringLiteral("SHIPPING"), F::Number},
+        {o::ShipToCode, F::Text},
+        {o::ShipToName, F::Text},
+        {o::ShipVia, F::Text, 20},
+        {o::Terms, F::Text, 20},
+        {o::ContactName, F::Text, 20},
+        {o::Comments, F::Text, 50},
+        {o::OrderTotal, F::Number},
+        {o::TaxableTotal, F::Number},
+        {o::SalesTax, F::Number},
+        {o::TaxRate, F::Number},
+        {o::MiscAmount, F::Number},
+        {o::Shipping, F::Number},
     };
 }
 
 std::vector<FieldDef> lineFields()
 {
     return {
-        {QStringLiteral("ORDERNO"), F::Text, 7},
-        {QStringLiteral("LINENO"), F::Number},
-        {QStringLiteral("ITEMCODE"), F::Text, 10},
-        {QStringLiteral("ORDERQTY"), F::Number},
-        {QStringLiteral("UNITTYPE"), F::Text, 10},
-        {QStringLiteral("ITEMDESC1"), F::Text, 40},
-        {QStringLiteral("ITEMDESC2"), F::Text, 40},
-        {QStringLiteral("ITEMPRICE"), F::Number},
-        {QStringLiteral("EXTENDAMT"), F::Number},
-        {QStringLiteral("TAXABLE"), F::Text, 1},
+        {l::OrderNo, F::Text, 7},
+        {l::LineNo, F::Number},
+        {l::ItemCode, F::Text, 10},
+        {l::OrderQty, F::Number},
+        {l::UnitType, F::Text, 10},
+        {l::ItemDesc1, F::Text, 40},
+        {l::ItemDesc2, F::Text, 40},
+        {l::ItemPrice, F::Number},
+        {l::ExtendAmt, F::Number},
+        {l::Taxable, F::Text, 1},
     };
 }
 
@@ -70,13 +77,13 @@ std::vector<FieldDef> partyFields(const QString &code, const QString &name)
     return {
         {code, F::Text, 8},
         {name, F::Text, 40},
-        {QStringLiteral("ADDRESS"), F::Text, 40},
-        {QStringLiteral("CITY"), F::Text, 30},
-        {QStringLiteral("ST"), F::Text, 2},
-        {QStringLiteral("ZIPCODE"), F::Text, 10},
-        {QStringLiteral("PHONE"), F::Text, 20},
-        {QStringLiteral("FAX"), F::Text, 20},
-        {QStringLiteral("CONTACT"), F::Text, 40},
+        {p::Address, F::Text, 40},
+        {p::City, F::Text, 30},
+        {p::State, F::Text, 2},
+        {p::ZipCode, F::Text, 10},
+        {p::Phone, F::Text, 20},
+        {p::Fax, F::Text, 20},
+        {p::Contact, F::Text, 40},
     };
 }
 
@@ -92,60 +99,63 @@ QStringList fieldsBut(const std::vector<FieldDef> &fields, const QStringList &ex
 
 std::vector<TableDef> makeTables()
 {
-    const QString orderno = QStringLiteral("ORDERNO");
     std::vector<TableDef> t;
     // The order lists show every header field but the tax rate.
-    for (const auto &[hdr, det, code, name] : {std::tuple{"POHDR", "PODET", "VENDORCODE", "VENDORNAME"},
-                                               std::tuple{"QTHDR", "QTDET", "CUSTOMERCODE", "CUSTOMERNAME"}}) {
-        auto fields = headerFields(QString::fromLatin1(code), QString::fromLatin1(name));
-        const QStringList sorted = fieldsBut(fields, {orderno, QStringLiteral("TAXRATE")});
-        t.push_back({QString::fromLatin1(hdr), std::move(fields), orderno, {}, sorted});
-        t.push_back({QString::fromLatin1(det), lineFields(), {}, {orderno}, {}});
+    for (const auto &[hdr, det, code, name] :
+         {std::tuple{tables::PurchaseHeaders, tables::PurchaseLines, o::VendorCode, o::VendorName},
+          std::tuple{tables::SalesHeaders, tables::SalesLines, o::CustomerCode, o::CustomerName}}) {
+        auto fields = headerFields(code, name);
+        const QStringList sorted = fieldsBut(fields, {o::OrderNo, o::TaxRate});
+        t.push_back({hdr, std::move(fields), o::OrderNo, {}, sorted});
+        t.push_back({det, lineFields(), {}, {l::OrderNo}, {}});
     }
-    t.push_back({QStringLiteral("INVENT"),
+    t.push_back({tables::Items,
                  {
-                     {QStringLiteral("ITEMCODE"), F::Text, 10},
-                     {QStringLiteral("ITEMDESC1"), F::Text, 40},
-                     {QStringLiteral("ITEMDESC2"), F::Text, 40},
-                     {QStringLiteral("UNITTYPE"), F::Text, 10},
-                     {QStringLiteral("UNITCOST"), F::Number},
-                     {QStringLiteral("MARKUP"), F::Number},
-                     {QStringLiteral("SUGGESTED"), F::Number},
-                     {QStringLiteral("SELLPRICE"), F::Number},
-                     {QStringLiteral("PROFIT"), F::Number},
-                     {QStringLiteral("MARGIN"), F::Number},
-                     {QStringLiteral("CATAGORY"), F::Text, 10},
-                     {QStringLiteral("VENDORCODE"), F::Text, 8},
-                     {QStringLiteral("INVENTQTY"), F::Number},
-                     {QStringLiteral("INVENTVALUE"), F::Number},
-                     {QStringLiteral("INVENTCOST"), F::Number},
+                     {i::ItemCode, F::Text, 10},
+                     {i::ItemDesc1, F::Text, 40},
+                     {i::ItemDesc2, F::Text, 40},
+                     {i::UnitType, F::Text, 10},
+                     {i::UnitCost, F::Number},
+                     {i::Markup, F::Number},
+                     {i::Suggested, F::Number},
+                     {i::SellPrice, F::Number},
+                     {i::Profit, F::Number},
+                     {i::Margin, F::Number},
+                     {i::Category, F::Text, 10},
+                     {i::VendorCode, F::Text, 8},
+                     {i::InventQty, F::Number},
+                     {i::InventValue, F::Number},
+                     {i::InventCost, F::Number},
                  },
-                 QStringLiteral("ITEMCODE"),
+                 i::ItemCode,
                  {},
                  {}});
     t.back().sorted = fieldsBut(t.back().fields, {t.back().uniqueField});
-    for (const QString &party : {QStringLiteral("VENDOR"), QStringLiteral("CUSTOMER")}) {
-        const QString code = party + QStringLiteral("CODE");
-        auto fields = partyFields(code, party + QStringLiteral("NAME"));
+    for (const auto &[party, code, name] : {std::tuple{tables::Vendors, p::VendorCode, p::VendorName},
+                                            std::tuple{tables::Customers, p::CustomerCode, p::CustomerName}}) {
+        auto fields = partyFields(code, name);
         const QStringList sorted = fieldsBut(fields, {code});
         t.push_back({party, std::move(fields), code, {}, sorted});
     }
-    t.push_back({QStringLiteral("Company"),
+    t.push_back({tables::Company,
                  {
-                     {QStringLiteral("CompanyName"), F::Text, 40},
-                     {QStringLiteral("Address"), F::Text, 40},
-                     {QStringLiteral("City"), F::Text, 30},
-                     {QStringLiteral("ST"), F::Text, 2},
-                     {QStringLiteral("ZipCode"), F::Text, 10},
-                     {QStringLiteral("Phone"), F::Text, 20},
-                     {QStringLiteral("Fax"), F::Text, 20},
-                     {QStringLiteral("SalesTax"), F::Number},
+                     {c::CompanyName, F::Text, 40},
+                     {c::Address, F::Text, 40},
+                     {c::City, F::Text, 30},
+                     {c::State, F::Text, 2},
+                     {c::ZipCode, F::Text, 10},
+                     {c::Phone, F::Text, 20},
+                     {c::Fax, F::Text, 20},
+                     {c::SalesTax, F::Number},
                  },
                  {},
                  {},
                  {}});
-    t.push_back(
-        {QStringLiteral("Catagory"), {{QStringLiteral("CatagoryDesc"), F::Text, 10}}, {}, {}, {QStringLiteral("CatagoryDesc")}});
+    t.push_back({tables::Categories,
+                 {{fields::category::CategoryDesc, F::Text, 10}},
+                 {},
+                 {},
+                 {fields::category::CategoryDesc}});
     return t;
 }
 

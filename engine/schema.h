@@ -1,6 +1,8 @@
 #pragma once
 // The nine tables of orders.mdb as the suite describes them. Table and field
 // names used in SQL come only from here, quoted by quoteIdent().
+#include "names.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>

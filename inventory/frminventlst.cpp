@@ -218,14 +218,14 @@ void FrmInventlst::DBGrid1_AfterColUpdate(int colIndex)
     const bool stored = Data1->guarded([&] {
         rs.edit();
         if (colIndex == ColInventQty || colIndex == ColInventValue)
-            rs.setValue(QStringLiteral("inventcost"), averageCost(cellNumber(ColInventValue), cellNumber(ColInventQty)));
+            rs.setValue(fields::item::InventCost, averageCost(cellNumber(ColInventValue), cellNumber(ColInventQty)));
         if (colIndex == ColUnitCost || colIndex == ColMarkup || colIndex == ColSellPrice) {
             const double sellPrice = cellNumber(ColSellPrice);
             const PriceFigures prices = listPrices(cellNumber(ColUnitCost), cellNumber(ColMarkup), sellPrice);
-            rs.setValue(QStringLiteral("suggested"), prices.suggested);
-            rs.setValue(QStringLiteral("sellprice"), sellPrice);
-            rs.setValue(QStringLiteral("profit"), prices.profit);
-            rs.setValue(QStringLiteral("margin"), prices.margin);
+            rs.setValue(fields::item::Suggested, prices.suggested);
+            rs.setValue(fields::item::SellPrice, sellPrice);
+            rs.setValue(fields::item::Profit, prices.profit);
+            rs.setValue(fields::item::Margin, prices.margin);
         }
         rs.update();
     });

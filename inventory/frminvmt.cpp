@@ -60,15 +60,15 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
     Data1 = new DataControl(this);
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setCaption(QStringLiteral("Invent"));
-    Data1->setRecordSource(RecordSource::ofTable(QStringLiteral("INVENT")));
+    Data1->setRecordSource(RecordSource::ofTable(tables::Items));
     placeTwips(Data1, 6120, 4920, 2775, 300);
     Vendor = new DataControl(this);
     Vendor->setObjectName(QStringLiteral("Vendor"));
-    Vendor->setRecordSource(RecordSource::ofTable(QStringLiteral("VENDOR")));
+    Vendor->setRecordSource(RecordSource::ofTable(tables::Vendors));
     Vendor->hide();
     Catagory = new DataControl(this);
     Catagory->setObjectName(QStringLiteral("Catagory"));
-    Catagory->setRecordSource(RecordSource::ofTable(QStringLiteral("Catagory")));
+    Catagory->setRecordSource(RecordSource::ofTable(tables::Categories));
     Catagory->hide();
 
     txtitemcode = textBox(QStringLiteral("txtitemcode"), 2040, 240, 1215, 10);
@@ -197,7 +197,7 @@ bool FrmInvMt::CheckItem()
         bool duplicate = false;
         dbCall([&] {
             auto copy = Data1->recordset().clone();
-            duplicate = copy->findFirst(Condition::equal(QStringLiteral("itemcode"), code));
+            duplicate = copy->findFirst(Condition::equal(fields::item::ItemCode, code));
         });
         if (duplicate) {
             failCheck(QStringLiteral("Duplicated Item Code"), txtitemcode);
@@ -247,22 +247,22 @@ bool FrmInvMt::SaveItem()
     const bool stored = dbCall([&] {
         if (!adding)
             rs.edit();
-        rs.setValue(QStringLiteral("itemdesc1"), txtitemdesc1->text());
-        rs.setValue(QStringLiteral("itemdesc2"), txtitemdesc2->text());
-        rs.setValue(QStringLiteral("catagory"), DBCombo2->text());
-        rs.setValue(QStringLiteral("vendorcode"), txtvendorcode->text());
-        rs.setValue(QStringLiteral("unittype"), txtunittype->text());
-        rs.setValue(QStringLiteral("unitcost"), txtunitcost->number());
-        rs.setValue(QStringLiteral("markup"), txtmarkup->number());
-        rs.setValue(QStringLiteral("sellprice"), txtsellprice->number());
-        rs.setValue(QStringLiteral("suggested"), prices.suggested);
-        rs.setValue(QStringLiteral("profit"), prices.profit);
-        rs.setValue(QStringLiteral("margin"), prices.margin);
-        rs.setValue(QStringLiteral("inventqty"), txtinventqty->number());
-        rs.setValue(QStringLiteral("inventvalue"), txtinventvalue->number());
-        rs.setValue(QStringLiteral("inventcost"), inventCost);
+        rs.setValue(fields::item::ItemDesc1, txtitemdesc1->text());
+        rs.setValue(fields::item::ItemDesc2, txtitemdesc2->text());
+        rs.setValue(fields::item::Category, DBCombo2->text());
+        rs.setValue(fields::item::VendorCode, txtvendorcode->text());
+        rs.setValue(fields::item::UnitType, txtunittype->text());
+        rs.setValue(fields::item::UnitCost, txtunitcost->number());
+        rs.setValue(fields::item::Markup, txtmarkup->number());
+        rs.setValue(fields::item::SellPrice, txtsellprice->number());
+        rs.setValue(fields::item::Suggested, prices.suggested);
+        rs.setValue(fields::item::Profit, prices.profit);
+        rs.setValue(fields::item::Margin, prices.margin);
+        rs.setValue(fields::item::InventQty, txtinventqty->number());
+        rs.setValue(fields::item::InventValue, txtinventvalue->number());
+        rs.setValue(fields::item::InventCost, inventCost);
         if (adding)
-            rs.setValue(QStringLiteral("itemcode"), txtitemcode->text());
+            rs.setValue(fields::item::ItemCode, txtitemcode->text());
         rs.update();
     });
     if (!stored) {
@@ -366,7 +366,7 @@ void FrmInvMt::DBCombo1_LostFocus()
     dbCall([&] {
         auto copy = Vendor->recordset().clone();
         copy->setBookmark(chosen);
-        txtvendorcode->setText(copy->value(QStringLiteral("VENDORCODE")).toString());
+        txtvendorcode->setText(copy->value(fields::item::VendorCode).toString());
     });
 }
 

@@ -66,12 +66,12 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     Vendor = s.sales ? nullptr : new DataControl(this);
     if (Vendor) {
         Vendor->setObjectName(QStringLiteral("Vendor"));
-        Vendor->setRecordSource(RecordSource::ofTable(QStringLiteral("VENDOR")));
+        Vendor->setRecordSource(RecordSource::ofTable(tables::Vendors));
         Vendor->hide();
     }
     Customer = new DataControl(this);
     Customer->setObjectName(QStringLiteral("Customer"));
-    Customer->setRecordSource(RecordSource::ofTable(QStringLiteral("CUSTOMER")));
+    Customer->setRecordSource(RecordSource::ofTable(tables::Customers));
     Customer->setReadOnly(s.sales);
     Customer->hide();
 
@@ -153,7 +153,7 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     Shiptocode->setDataSource(POHdr, QStringLiteral("SHIPTOCODE"));
     // The type combo is bound by hand: it is a plain drop-down with typed text.
     connect(POHdr, &DataControl::Reposition, this, [this] {
-        const QVariant v = POHdr->recordset().value(QStringLiteral("ORDERTYPE"));
+        const QVariant v = POHdr->recordset().value(fields::order::OrderType);
         Combo1->setCurrentIndex(-1);
         Combo1->setEditText(v.isNull() ? QString() : v.toString());
     });
@@ -212,8 +212,8 @@ void OrderHeaderForm::Form_Load()
     const QString path = Database::defaultPath();
     try {
         DB = Database::open(path);
-        Invent = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Invent")));
-        Company = Recordset::open(DB, RecordSource::ofTable(QStringLiteral("Company")));
+        Invent = Recordset::open(DB, RecordSource::ofTable(tables::Items));
+        Company = Recordset::open(DB, RecordSource::ofTable(tables::Company));
         if (!s.sales)
             Company->moveFirst();
     } catch (const DbError &e) {
@@ -258,7 +258,7 @@ void OrderHeaderForm::Form_Activate()
     if (!m_program.CurrentOrderNo.isEmpty() && POHdr->isOpen()) {
         const Bookmark before = rs.hasCurrent() ? rs.bookmark() : 0;
         bool found = false;
-        dbCall([&] { found = rs.findFirst(Condition::equal(QStringLiteral("orderno"), m_program.CurrentOrderNo)); });
+        dbCall([&] { found = rs.findFirst(Condition::equal(fields::order::OrderNo, m_program.CurrentOrderNo)); });
         if (!found) {
             msgBox(this, QStringLiteral("Order record not found.. position prior screen to show Order No"));
             if (before)
@@ -289,7 +289,7 @@ void OrderHeaderForm::recomputeGrandTotal()
 
 void OrderHeaderForm::ShowOrderLines(const QString &orderNo)
 {
-    PODet->setRecordSource(RecordSource::filtered(side().lineTable, Condition::equal(QStringLiteral("orderno"), orderNo)));
+    PODet->setRecordSource(RecordSource::filtered(side().lineTable, Condition::equal(fields::order::OrderNo, orderNo)));
     PODet->refresh();
     recomputeGrandTotal();
 }
@@ -321,7 +321,7 @@ bool OrderHeaderForm::CheckHeader()
         bool dup = false;
         dbCall([&] {
             auto clone = POHdr->recordset().clone();
-            dup = clone->findFirst(Condition::equal(QStringLiteral("orderno"), txtfields[0]->text()));
+            dup = clone->findFirst(Condition::equal(fields::order::OrderNo, txtfields[0]->text()));
         });
         if (dup) {
             failCheck(QStringLiteral("Duplicated Order Number"), txtfields[0]);
@@ -414,22 +414,22 @@ bool OrderHeaderForm::SaveHeader()
     const bool stored = dbCall([&] {
         if (!addmode)
             rs.edit();
-        rs.setValue(QStringLiteral("orderdate"), txtfields[1]->text());
-        rs.setValue(QStringLiteral("ordertype"), Combo1->currentText());
-        rs.setValue(QStringLiteral("shipvia"), txtfields[7]->text());
-        rs.setValue(QStringLiteral("terms"), txtfields[8]->text());
-        rs.setValue(QStringLiteral("contactname"), txtfields[9]->text());
-        rs.setValue(QStringLiteral("Comments"), txtfields[10]->text());
+        rs.setValue(fields::order::OrderDate, txtfields[1]->text());
+        rs.setValue(fields::order::OrderType, Combo1->currentText());
+        rs.setValue(fields::order::ShipVia, txtfields[7]->text());
+        rs.setValue(fields::order::Terms, txtfields[8]->text());
+        rs.setValue(fields::order::ContactName, txtfields[9]->text());
+        rs.setValue(fields::order::Comments, txtfields[10]->text());
         rs.setValue(s.partyNameField, DBCombo1->text());
         rs.setValue(s.partyCodeField, PartyCode->text());
-        rs.setValue(QStringLiteral("shiptoname"), DBCombo2->text());
-        rs.setValue(QStringLiteral("Shiptocode"), Shiptocode->text());
-        rs.setValue(QStringLiteral("ordertotal"), t.items);
-        rs.setValue(QStringLiteral("taxabletotal"), t.taxable);
-        rs.setValue(QStringLiteral("salestax"), t.salesTax);
-        rs.setValue(QStringLiteral("shipping"), MaskEdBox1[4]->entry().value);
-        rs.setValue(QStringLiteral("taxrate"), MaskEdBox1[5]->entry().value);
-        rs.setValue(QStringLiteral("miscamount"), MaskEdBox1[3]->entry().value);
+        rs.setValue(fields::order::ShipToName, DBCombo2->text());
+        rs.setValue(fields::order::ShipToCode, Shiptocode->text());
+        rs.setValue(fields::order::OrderTotal, t.items);
+        rs.setValue(fields::order::TaxableTotal, t.taxable);
+        rs.setValue(fields::order::SalesTax, t.salesTax);
+        rs.setValue(fields::order::Shipping, MaskEdBox1[4]->entry().value);
+        rs.setValue(fields::order::TaxRate, MaskEdBox1[5]->entry().value);
+        rs.setValue(fields::order::MiscAmount, MaskEdBox1[3]->entry().value);
         rs.update();
     });
     if (stored && addmode) {
@@ -458,7 +458,7 @@ void OrderHeaderForm::cmdAdd_Click()
         }
         txtfields[1]->setText(fmt::todayShortDate());
         // An empty company table gives new orders an empty rate (tax 0).
-        MaskEdBox1[5]->setValue(Company && Company->hasCurrent() ? Company->value(QStringLiteral("salestax")) : QVariant());
+        MaskEdBox1[5]->setValue(Company && Company->hasCurrent() ? Company->value(fields::order::SalesTax) : QVariant());
         cmdAdd->setText(QStringLiteral("&Cancel"));
         setLeavingEnabled(false);
         txtfields[0]->setEnabled(true);
@@ -678,27 +678,27 @@ void OrderHeaderForm::DBGrid1_AfterColUpdate(int colIndex)
     const QString code = DBGrid1->columnText(1);
     if (colIndex == 1 && !code.isEmpty()) {
         bool found = false;
-        dbCall([&] { found = Invent->findFirst(Condition::equal(QStringLiteral("itemcode"), code)); });
+        dbCall([&] { found = Invent->findFirst(Condition::equal(fields::line::ItemCode, code)); });
         if (!found) {
             msgBox(this, QStringLiteral("Invalid Item Code"));
             return;
         }
         dbCall([&] {
             lines.edit();
-            lines.setValue(QStringLiteral("itemdesc1"), Invent->value(QStringLiteral("itemdesc1")));
-            lines.setValue(QStringLiteral("itemdesc2"), Invent->value(QStringLiteral("itemdesc2")));
-            lines.setValue(QStringLiteral("unittype"), Invent->value(QStringLiteral("unittype")));
-            lines.setValue(QStringLiteral("itemprice"), Invent->value(side().itemPriceField));
+            lines.setValue(fields::line::ItemDesc1, Invent->value(fields::line::ItemDesc1));
+            lines.setValue(fields::line::ItemDesc2, Invent->value(fields::line::ItemDesc2));
+            lines.setValue(fields::line::UnitType, Invent->value(fields::line::UnitType));
+            lines.setValue(fields::line::ItemPrice, Invent->value(side().itemPriceField));
             lines.update();
         });
     }
     if (colIndex == 1 || colIndex == 2 || colIndex == 5) {
-        const QVariant qty = lines.value(QStringLiteral("ORDERQTY"));
-        const QVariant cost = lines.value(QStringLiteral("ITEMPRICE"));
+        const QVariant qty = lines.value(fields::line::OrderQty);
+        const QVariant cost = lines.value(fields::line::ItemPrice);
         if (fmt::isNumeric(qty) && fmt::isNumeric(cost))
             dbCall([&] {
                 lines.edit();
-                lines.setValue(QStringLiteral("extendamt"), fmt::numberOrZero(qty) * fmt::numberOrZero(cost));
+                lines.setValue(fields::line::ExtendAmt, fmt::numberOrZero(qty) * fmt::numberOrZero(cost));
                 lines.update();
             });
     }

@@ -29,7 +29,7 @@ OrderLineForm::OrderLineForm(OrderProgram &program, QWidget *parent) : RecordFor
     place(Data1, s.linePlaces.value(QStringLiteral("Data1")));
     Invent = new DataControl(this);
     Invent->setObjectName(QStringLiteral("Invent"));
-    Invent->setRecordSource(RecordSource::ofTable(QStringLiteral("INVENT")));
+    Invent->setRecordSource(RecordSource::ofTable(tables::Items));
     place(Invent, s.linePlaces.value(QStringLiteral("Invent")));
     Invent->hide();
 
@@ -139,7 +139,7 @@ void OrderLineForm::Form_Activate()
 
 void OrderLineForm::OpenOrderLines(const QString &orderNo)
 {
-    Data1->setRecordSource(RecordSource::filtered(m_program.side.lineTable, Condition::equal(QStringLiteral("orderno"), orderNo)));
+    Data1->setRecordSource(RecordSource::filtered(m_program.side.lineTable, Condition::equal(fields::line::OrderNo, orderNo)));
     if (Data1->refresh() && Data1->recordset().eof() && !addmode)
         cmdAdd_Click(); // an order without lines opens straight in add mode
 }
@@ -163,8 +163,8 @@ void OrderLineForm::cmdAdd_Click()
     double lineNo = 10;
     dbCall([&] {
         auto clone = rs.clone();
-        if (clone->findLast(Condition::equal(QStringLiteral("orderno"), m_program.CurrentOrderNo)))
-            lineNo = fmt::numberOrZero(clone->value(QStringLiteral("LINENO"))) + 10;
+        if (clone->findLast(Condition::equal(fields::line::OrderNo, m_program.CurrentOrderNo)))
+            lineNo = fmt::numberOrZero(clone->value(fields::line::LineNo)) + 10;
     });
     txtFields[1]->setText(fmt::formatNumber(lineNo, fmt::GeneralNumber));
     cmdAdd->setText(QStringLiteral("&Cancel"));
@@ -196,7 +196,7 @@ void OrderLineForm::txtitemcode_LostFocus()
         return;
     dbCall([&] {
         auto items = Invent->recordset().clone();
-        if (items->findFirst(Condition::equal(QStringLiteral("itemcode"), txtitemcode->text())))
+        if (items->findFirst(Condition::equal(fields::line::ItemCode, txtitemcode->text())))
             fillFromItem(*items);
     });
 }
@@ -209,7 +209,7 @@ void OrderLineForm::DBCombo1_Click()
     dbCall([&] {
         auto items = Invent->recordset().clone();
         items->setBookmark(b);
-        txtitemcode->setText(items->value(QStringLiteral("itemcode")).toString());
+        txtitemcode->setText(items->value(fields::line::ItemCode).toString());
         fillFromItem(*items);
     });
 }
@@ -231,9 +231,9 @@ bool OrderLineForm::CheckLine()
         bool dup = false;
         dbCall([&] {
             auto clone = Data1->recordset().clone();
-            const Condition sameOrder = Condition::equal(QStringLiteral("orderno"), txtFields[0]->text());
+            const Condition sameOrder = Condition::equal(fields::line::OrderNo, txtFields[0]->text());
             for (bool f = clone->findFirst(sameOrder); f && !dup; f = clone->findNext(sameOrder))
-                dup = fmt::formatValue(clone->value(QStringLiteral("LINENO")), fmt::GeneralNumber) == txtFields[1]->text();
+                dup = fmt::formatValue(clone->value(fields::line::LineNo), fmt::GeneralNumber) == txtFields[1]->text();
         });
         if (dup) {
             failCheck(QStringLiteral("Duplicated Line Number"), txtFields[1]);
@@ -268,15 +268,15 @@ bool OrderLineForm::SaveLine()
     const bool stored = dbCall([&] {
         if (!addmode)
             rs.edit();
-        rs.setValue(QStringLiteral("orderqty"), qty);
-        rs.setValue(QStringLiteral("unittype"), txtFields[4]->text());
-        rs.setValue(QStringLiteral("itemdesc2"), txtFields[6]->text());
-        rs.setValue(QStringLiteral("itemprice"), cost);
-        rs.setValue(QStringLiteral("extendamt"), MaskEdBox3->value());
-        rs.setValue(QStringLiteral("taxable"), txtFields[9]->text().toUpper());
-        rs.setValue(QStringLiteral("itemcode"), txtitemcode->text());
-        rs.setValue(QStringLiteral("lineno"), txtFields[1]->text());
-        rs.setValue(QStringLiteral("itemdesc1"), DBCombo1->text());
+        rs.setValue(fields::line::OrderQty, qty);
+        rs.setValue(fields::line::UnitType, txtFields[4]->text());
+        rs.setValue(fields::line::ItemDesc2, txtFields[6]->text());
+        rs.setValue(fields::line::ItemPrice, cost);
+        rs.setValue(fields::line::ExtendAmt, MaskEdBox3->value());
+        rs.setValue(fields::line::Taxable, txtFields[9]->text().toUpper());
+        rs.setValue(fields::line::ItemCode, txtitemcode->text());
+        rs.setValue(fields::line::LineNo, txtFields[1]->text());
+        rs.setValue(fields::line::ItemDesc1, DBCombo1->text());
         rs.update();
     });
     if (stored && addmode) {

@@ -164,13 +164,13 @@ OrderSide makePurchase()
 {
     OrderSide s;
     s.sales = false;
-    s.headerTable = QStringLiteral("POHDR");
-    s.lineTable = QStringLiteral("PODET");
-    s.partyTable = QStringLiteral("VENDOR");
-    s.partyCodeField = QStringLiteral("VENDORCODE");
-    s.partyNameField = QStringLiteral("VENDORNAME");
+    s.headerTable = tables::PurchaseHeaders;
+    s.lineTable = tables::PurchaseLines;
+    s.partyTable = tables::Vendors;
+    s.partyCodeField = fields::order::VendorCode;
+    s.partyNameField = fields::order::VendorName;
     s.typeCodes = {QStringLiteral("PO"), QStringLiteral("RQ")};
-    s.itemPriceField = QStringLiteral("unitcost");
+    s.itemPriceField = fields::item::UnitCost;
     s.listFormName = QStringLiteral("FrmPOlst");
     s.headerFormName = QStringLiteral("frmPOhdr");
     s.lineFormName = QStringLiteral("frmPODet");
@@ -203,13 +203,13 @@ OrderSide makeSales()
 {
     OrderSide s = makePurchase();
     s.sales = true;
-    s.headerTable = QStringLiteral("QTHDR");
-    s.lineTable = QStringLiteral("QTDET");
-    s.partyTable = QStringLiteral("CUSTOMER");
-    s.partyCodeField = QStringLiteral("CUSTOMERCODE");
-    s.partyNameField = QStringLiteral("CUSTOMERNAME");
+    s.headerTable = tables::SalesHeaders;
+    s.lineTable = tables::SalesLines;
+    s.partyTable = tables::Customers;
+    s.partyCodeField = fields::order::CustomerCode;
+    s.partyNameField = fields::order::CustomerName;
     s.typeCodes = {QStringLiteral("QT"), QStringLiteral("IV")};
-    s.itemPriceField = QStringLiteral("sellprice");
+    s.itemPriceField = fields::item::SellPrice;
     s.listFormName = QStringLiteral("FrmQTlst");
     s.headerFormName = QStringLiteral("frmQThdr");
     s.lineFormName = QStringLiteral("frmQTDet");

@@ -34,8 +34,8 @@ PartySide makeCustomerSide()
     s.formName = QStringLiteral("FrmCustlst");
     s.caption = QStringLiteral("Customer Master Maintenance");
     s.window = {90, 945, 11805, 7515};
-    s.table = QStringLiteral("CUSTOMER");
-    s.codeField = QStringLiteral("CUSTOMERCODE");
+    s.table = tables::Customers;
+    s.codeField = fields::party::CustomerCode;
     s.dataCaption = QStringLiteral("Customers");
     s.data = {780, 6915, 4485, 300};
     s.gridCaption = QStringLiteral("Customer List");
@@ -74,8 +74,8 @@ PartySide makeVendorSide()
     s.formName = QStringLiteral("FrmVendlst");
     s.caption = QStringLiteral("Vendor Maintenance");
     s.window = {120, 990, 11700, 7065};
-    s.table = QStringLiteral("VENDOR");
-    s.codeField = QStringLiteral("VENDORCODE");
+    s.table = tables::Vendors;
+    s.codeField = fields::party::VendorCode;
     s.dataCaption = QStringLiteral("Vendors");
     s.data = {810, 6495, 2820, 300};
     s.gridCaption = QStringLiteral("Vendor List");

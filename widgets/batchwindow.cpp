@@ -39,8 +39,8 @@ void BatchWindow::openSources()
     m_db = Database::open(Database::defaultPath());
     // Read in chunks as used: the window opens as fast on a million orders
     // as on none (the jobs count the headers themselves).
-    POHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("POHDR")), Recordset::Reading::InChunks);
-    QTHDR = Recordset::open(m_db, RecordSource::ofTable(QStringLiteral("QTHDR")), Recordset::Reading::InChunks);
+    POHDR = Recordset::open(m_db, RecordSource::ofTable(tables::PurchaseHeaders), Recordset::Reading::InChunks);
+    QTHDR = Recordset::open(m_db, RecordSource::ofTable(tables::SalesHeaders), Recordset::Reading::InChunks);
 }
 
 void BatchWindow::showLine(const QString &text)
