@@ -20,21 +20,21 @@ QVector<GridColumn> inventoryColumns()
     const Qt::Alignment num = Qt::AlignRight;
     const Qt::Alignment txt = Qt::AlignLeft;
     return {
-        {QStringLiteral("Item Code"), QStringLiteral("ITEMCODE"), txt, {}, 1185},
-        {QStringLiteral("Item Description"), QStringLiteral("ITEMDESC1"), txt, {}, 3300},
-        {QStringLiteral("Unit Type"), QStringLiteral("UNITTYPE"), txt, {}, 885},
-        {QStringLiteral("Unit Cost"), QStringLiteral("UNITCOST"), num, fmt::Fixed, 1095},
-        {QStringLiteral("Markup %"), QStringLiteral("MARKUP"), num, fmt::Fixed, 720},
-        {QStringLiteral("Sell Price"), QStringLiteral("SELLPRICE"), num, fmt::Fixed, 1095},
-        {QStringLiteral("Suggested Price"), QStringLiteral("SUGGESTED"), num, fmt::Fixed, 945},
-        {QStringLiteral("Profit Amt"), QStringLiteral("PROFIT"), num, fmt::Fixed, 945},
-        {QStringLiteral("Margin"), QStringLiteral("MARGIN"), num, fmt::Fixed, 825},
-        {QStringLiteral("Item Description"), QStringLiteral("ITEMDESC2"), txt, {}, 2895},
-        {QStringLiteral("Category"), QStringLiteral("CATAGORY"), txt, {}, 1320},
-        {QStringLiteral("Vendor Id No"), QStringLiteral("VENDORCODE"), txt, {}, 1170},
-        {QStringLiteral("Invent Qty"), QStringLiteral("INVENTQTY"), num, fmt::GeneralNumber, 945},
-        {QStringLiteral("Invent Value"), QStringLiteral("INVENTVALUE"), num, fmt::Fixed, 1470},
-        {QStringLiteral("Avg Cost per Unit"), QStringLiteral("INVENTCOST"), num, fmt::Fixed, 1395},
+        {QStringLiteral("Item Code"), fields::item::ItemCode, txt, {}, 1185},
+        {QStringLiteral("Item Description"), fields::item::ItemDesc1, txt, {}, 3300},
+        {QStringLiteral("Unit Type"), fields::item::UnitType, txt, {}, 885},
+        {QStringLiteral("Unit Cost"), fields::item::UnitCost, num, fmt::Fixed, 1095},
+        {QStringLiteral("Markup %"), fields::item::Markup, num, fmt::Fixed, 720},
+        {QStringLiteral("Sell Price"), fields::item::SellPrice, num, fmt::Fixed, 1095},
+        {QStringLiteral("Suggested Price"), fields::item::Suggested, num, fmt::Fixed, 945},
+        {QStringLiteral("Profit Amt"), fields::item::Profit, num, fmt::Fixed, 945},
+        {QStringLiteral("Margin"), fields::item::Margin, num, fmt::Fixed, 825},
+        {QStringLiteral("Item Description"), fields::item::ItemDesc2, txt, {}, 2895},
+        {QStringLiteral("Category"), fields::item::Category, txt, {}, 1320},
+        {QStringLiteral("Vendor Id No"), fields::item::VendorCode, txt, {}, 1170},
+        {QStringLiteral("Invent Qty"), fields::item::InventQty, num, fmt::GeneralNumber, 945},
+        {QStringLiteral("Invent Value"), fields::item::InventValue, num, fmt::Fixed, 1470},
+        {QStringLiteral("Avg Cost per Unit"), fields::item::InventCost, num, fmt::Fixed, 1395},
     };
 }
 

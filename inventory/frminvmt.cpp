@@ -122,24 +122,24 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
     cmdUpdate = makeButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), 3360, 4860, 975, 300);
     cmdClose = makeButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), 4440, 4860, 975, 300);
 
-    txtitemcode->setDataSource(Data1, QStringLiteral("ITEMCODE"));
-    txtunittype->setDataSource(Data1, QStringLiteral("UNITTYPE"));
-    txtitemdesc1->setDataSource(Data1, QStringLiteral("ITEMDESC1"));
-    txtitemdesc2->setDataSource(Data1, QStringLiteral("ITEMDESC2"));
-    txtunitcost->setDataSource(Data1, QStringLiteral("UNITCOST"));
-    txtmarkup->setDataSource(Data1, QStringLiteral("MARKUP"));
-    txtsuggested->setDataSource(Data1, QStringLiteral("SUGGESTED"));
-    txtsellprice->setDataSource(Data1, QStringLiteral("SELLPRICE"));
-    txtprofit->setDataSource(Data1, QStringLiteral("PROFIT"));
-    txtmargin->setDataSource(Data1, QStringLiteral("MARGIN"));
-    DBCombo2->setDataSource(Data1, QStringLiteral("CATAGORY"));
+    txtitemcode->setDataSource(Data1, fields::item::ItemCode);
+    txtunittype->setDataSource(Data1, fields::item::UnitType);
+    txtitemdesc1->setDataSource(Data1, fields::item::ItemDesc1);
+    txtitemdesc2->setDataSource(Data1, fields::item::ItemDesc2);
+    txtunitcost->setDataSource(Data1, fields::item::UnitCost);
+    txtmarkup->setDataSource(Data1, fields::item::Markup);
+    txtsuggested->setDataSource(Data1, fields::item::Suggested);
+    txtsellprice->setDataSource(Data1, fields::item::SellPrice);
+    txtprofit->setDataSource(Data1, fields::item::Profit);
+    txtmargin->setDataSource(Data1, fields::item::Margin);
+    DBCombo2->setDataSource(Data1, fields::item::Category);
     DBCombo2->setRowSource(Catagory, QStringLiteral("CatagoryDesc"));
-    txtvendorcode->setDataSource(Data1, QStringLiteral("VENDORCODE"));
-    DBCombo1->setDataSource(Data1, QStringLiteral("VENDORCODE"));
-    DBCombo1->setRowSource(Vendor, QStringLiteral("VENDORNAME"), QStringLiteral("VENDORCODE"));
-    txtinventqty->setDataSource(Data1, QStringLiteral("INVENTQTY"));
-    txtinventvalue->setDataSource(Data1, QStringLiteral("INVENTVALUE"));
-    txtinventcost->setDataSource(Data1, QStringLiteral("INVENTCOST"));
+    txtvendorcode->setDataSource(Data1, fields::item::VendorCode);
+    DBCombo1->setDataSource(Data1, fields::item::VendorCode);
+    DBCombo1->setRowSource(Vendor, fields::party::VendorName, fields::item::VendorCode);
+    txtinventqty->setDataSource(Data1, fields::item::InventQty);
+    txtinventvalue->setDataSource(Data1, fields::item::InventValue);
+    txtinventcost->setDataSource(Data1, fields::item::InventCost);
 
     QWidget *tabOrder[] = {txtitemcode, txtunittype, txtitemdesc1, txtitemdesc2, txtunitcost, txtmarkup,
                            txtsellprice, DBCombo2, DBCombo1, txtinventqty, txtinventvalue, cmdAdd,

@@ -76,9 +76,9 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     Customer->hide();
 
     // Header fields, in tab order.
-    box(0, QStringLiteral("ORDERNO"), 7);
+    box(0, fields::order::OrderNo, 7);
     label(QStringLiteral("Order No:"), QStringLiteral("txtfields(0)"), txtfields[0]);
-    box(1, QStringLiteral("ORDERDATE"), 0);
+    box(1, fields::order::OrderDate, 0);
     label(QStringLiteral("Order Date:"), QStringLiteral("txtfields(1)"), txtfields[1]);
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -102,13 +102,13 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     Shiptocode->setObjectName(QStringLiteral("Shiptocode"));
     place(Shiptocode, s.headerPlaces.value(QStringLiteral("Shiptocode")));
     a11y::hideFromAssistiveTools(Shiptocode);
-    box(7, QStringLiteral("SHIPVIA"), 20);
+    box(7, fields::order::ShipVia, 20);
     label(QStringLiteral("Ship Via:"), QStringLiteral("txtfields(7)"), txtfields[7]);
-    box(8, QStringLiteral("TERMS"), 20);
+    box(8, fields::order::Terms, 20);
     label(QStringLiteral("Terms:"), QStringLiteral("txtfields(8)"), txtfields[8]);
-    box(9, QStringLiteral("CONTACTNAME"), 20);
+    box(9, fields::order::ContactName, 20);
     label(QStringLiteral("Contact:"), QStringLiteral("txtfields(9)"), txtfields[9]);
-    box(10, QStringLiteral("COMMENTS"), 50);
+    box(10, fields::order::Comments, 50);
     label(QStringLiteral("Comments:"), QStringLiteral("txtfields(10)"), txtfields[10]);
 
     struct Amount {
@@ -148,9 +148,9 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     DBCombo1->setDataSource(POHdr, s.partyNameField);
     DBCombo1->setRowSource(s.sales ? Customer : Vendor, s.partyNameField);
     PartyCode->setDataSource(POHdr, s.partyCodeField);
-    DBCombo2->setDataSource(POHdr, QStringLiteral("SHIPTONAME"));
-    DBCombo2->setRowSource(Customer, QStringLiteral("CUSTOMERNAME"));
-    Shiptocode->setDataSource(POHdr, QStringLiteral("SHIPTOCODE"));
+    DBCombo2->setDataSource(POHdr, fields::order::ShipToName);
+    DBCombo2->setRowSource(Customer, fields::order::CustomerName);
+    Shiptocode->setDataSource(POHdr, fields::order::ShipToCode);
     // The type combo is bound by hand: it is a plain drop-down with typed text.
     connect(POHdr, &DataControl::Reposition, this, [this] {
         const QVariant v = POHdr->recordset().value(fields::order::OrderType);
@@ -595,7 +595,7 @@ void OrderHeaderForm::DBCombo1_LostFocus()
     takePartyCode(DBCombo1, side().sales ? Customer : Vendor, side().partyCodeField, PartyCode);
 }
 
-void OrderHeaderForm::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, QStringLiteral("CUSTOMERCODE"), Shiptocode); }
+void OrderHeaderForm::DBCombo2_LostFocus() { takePartyCode(DBCombo2, Customer, fields::order::CustomerCode, Shiptocode); }
 
 void OrderHeaderForm::onValidate(int action, int *)
 {

@@ -10,24 +10,24 @@ QVector<GridColumn> listColumns(bool sales)
 {
     const QString fixed = fmt::Fixed;
     return {
-        {QStringLiteral("Order No"), QStringLiteral("ORDERNO"), L, {}, 945},
-        {QStringLiteral("Order Date"), QStringLiteral("ORDERDATE"), C, {}, 1095},
-        {QStringLiteral("Type"), QStringLiteral("ORDERTYPE"), L, {}, 570},
-        sales ? GridColumn{QStringLiteral("Customer Id"), QStringLiteral("CUSTOMERCODE"), L, {}, 1095}
-              : GridColumn{QStringLiteral("Vendor Id No"), QStringLiteral("VENDORCODE"), L, {}, 1095},
-        sales ? GridColumn{QStringLiteral("Customer Name"), QStringLiteral("CUSTOMERNAME"), L, {}, 3015}
-              : GridColumn{QStringLiteral("Vendor Name"), QStringLiteral("VENDORNAME"), L, {}, 3075},
-        {QStringLiteral("Order Total"), QStringLiteral("ORDERTOTAL"), R, fixed, 1170},
-        {QStringLiteral("Taxable Total"), QStringLiteral("TAXABLETOTAL"), R, fixed, 1170},
-        {QStringLiteral("Sales Tax"), QStringLiteral("SALESTAX"), R, fixed, sales ? 1095 : 1005},
-        {QStringLiteral("Misc Charge"), QStringLiteral("MISCAMOUNT"), R, fixed, 1245},
-        {QStringLiteral("Shipping"), QStringLiteral("SHIPPING"), R, fixed, 1170},
-        {QStringLiteral("Ship To Id No"), QStringLiteral("SHIPTOCODE"), L, {}, 1245},
-        {QStringLiteral("Ship To Name"), QStringLiteral("SHIPTONAME"), L, {}, 3120},
-        {QStringLiteral("Ship Via"), QStringLiteral("SHIPVIA"), L, {}, 1770},
-        {QStringLiteral("Terms"), QStringLiteral("TERMS"), L, {}, 1545},
-        {QStringLiteral("Contact"), QStringLiteral("CONTACTNAME"), L, {}, 2595},
-        {QStringLiteral("Comments"), QStringLiteral("COMMENTS"), L, {}, 5295},
+        {QStringLiteral("Order No"), fields::order::OrderNo, L, {}, 945},
+        {QStringLiteral("Order Date"), fields::order::OrderDate, C, {}, 1095},
+        {QStringLiteral("Type"), fields::order::OrderType, L, {}, 570},
+        sales ? GridColumn{QStringLiteral("Customer Id"), fields::order::CustomerCode, L, {}, 1095}
+              : GridColumn{QStringLiteral("Vendor Id No"), fields::order::VendorCode, L, {}, 1095},
+        sales ? GridColumn{QStringLiteral("Customer Name"), fields::order::CustomerName, L, {}, 3015}
+              : GridColumn{QStringLiteral("Vendor Name"), fields::order::VendorName, L, {}, 3075},
+        {QStringLiteral("Order Total"), fields::order::OrderTotal, R, fixed, 1170},
+        {QStringLiteral("Taxable Total"), fields::order::TaxableTotal, R, fixed, 1170},
+        {QStringLiteral("Sales Tax"), fields::order::SalesTax, R, fixed, sales ? 1095 : 1005},
+        {QStringLiteral("Misc Charge"), fields::order::MiscAmount, R, fixed, 1245},
+        {QStringLiteral("Shipping"), fields::order::Shipping, R, fixed, 1170},
+        {QStringLiteral("Ship To Id No"), fields::order::ShipToCode, L, {}, 1245},
+        {QStringLiteral("Ship To Name"), fields::order::ShipToName, L, {}, 3120},
+        {QStringLiteral("Ship Via"), fields::order::ShipVia, L, {}, 1770},
+        {QStringLiteral("Terms"), fields::order::Terms, L, {}, 1545},
+        {QStringLiteral("Contact"), fields::order::ContactName, L, {}, 2595},
+        {QStringLiteral("Comments"), fields::order::Comments, L, {}, 5295},
     };
 }
 
@@ -35,15 +35,15 @@ QVector<GridColumn> lineColumns(bool sales)
 {
     const QString gen = fmt::GeneralNumber, fixed = fmt::Fixed;
     return {
-        {QStringLiteral("Line Item"), QStringLiteral("LINENO"), R, gen, 795},
-        {QStringLiteral("Item Code"), QStringLiteral("ITEMCODE"), L, {}, 1170},
-        {QStringLiteral("Quantity"), QStringLiteral("ORDERQTY"), C, gen, sales ? 1125 : 870},
-        {QStringLiteral("Unit Type"), QStringLiteral("UNITTYPE"), L, {}, sales ? 915 : 870},
-        {QStringLiteral("Item Description"), QStringLiteral("ITEMDESC1"), L, {}, sales ? 4320 : 4590},
-        {sales ? QStringLiteral("Unit Price") : QStringLiteral("Unit Cost"), QStringLiteral("ITEMPRICE"), R, fixed, 1095},
-        {QStringLiteral("Amount"), QStringLiteral("EXTENDAMT"), R, fixed, 1320},
-        {QStringLiteral("Tax"), QStringLiteral("TAXABLE"), C, {}, sales ? 540 : 525},
-        {QStringLiteral("Item Description"), QStringLiteral("ITEMDESC2"), L, {}, 5595},
+        {QStringLiteral("Line Item"), fields::line::LineNo, R, gen, 795},
+        {QStringLiteral("Item Code"), fields::line::ItemCode, L, {}, 1170},
+        {QStringLiteral("Quantity"), fields::line::OrderQty, C, gen, sales ? 1125 : 870},
+        {QStringLiteral("Unit Type"), fields::line::UnitType, L, {}, sales ? 915 : 870},
+        {QStringLiteral("Item Description"), fields::line::ItemDesc1, L, {}, sales ? 4320 : 4590},
+        {sales ? QStringLiteral("Unit Price") : QStringLiteral("Unit Cost"), fields::line::ItemPrice, R, fixed, 1095},
+        {QStringLiteral("Amount"), fields::line::ExtendAmt, R, fixed, 1320},
+        {QStringLiteral("Tax"), fields::line::Taxable, C, {}, sales ? 540 : 525},
+        {QStringLiteral("Item Description"), fields::line::ItemDesc2, L, {}, 5595},
     };
 }
 

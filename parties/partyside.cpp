@@ -13,13 +13,13 @@ QVector<GridColumn> partyColumns(const QString &codeCaption, const QString &code
                                 QStringLiteral("Phone"), faxCaption,         QStringLiteral("Contact")};
     const QString fields[] = {codeField,
                               nameField,
-                              QStringLiteral("ADDRESS"),
-                              QStringLiteral("CITY"),
-                              QStringLiteral("ST"),
-                              QStringLiteral("ZIPCODE"),
-                              QStringLiteral("PHONE"),
-                              QStringLiteral("FAX"),
-                              QStringLiteral("CONTACT")};
+                              fields::party::Address,
+                              fields::party::City,
+                              fields::party::State,
+                              fields::party::ZipCode,
+                              fields::party::Phone,
+                              fields::party::Fax,
+                              fields::party::Contact};
     QVector<GridColumn> cols;
     for (int i = 0; i < 9; ++i)
         cols.push_back({captions[i], fields[i], Qt::AlignLeft, {}, widths[i]});
@@ -44,8 +44,8 @@ PartySide makeCustomerSide()
     s.searchButton = {6375, 6885, 1275, 450};
     s.closeButtonName = QStringLiteral("CmdReturn");
     s.closeButton = {8910, 6870, 1275, 450};
-    s.columns = partyColumns(QStringLiteral("Customer Id"), QStringLiteral("CUSTOMERCODE"), QStringLiteral("Name"),
-                             QStringLiteral("CUSTOMERNAME"), QStringLiteral("Fax"),
+    s.columns = partyColumns(QStringLiteral("Customer Id"), fields::party::CustomerCode, QStringLiteral("Name"),
+                             fields::party::CustomerName, QStringLiteral("Fax"),
                              {1320, 2220, 2760, 1980, 375, 1125, 1845, 1545, 3720});
     s.lengthLimits = lengthLimits;
     s.tooLongMessages = {
@@ -84,8 +84,8 @@ PartySide makeVendorSide()
     s.searchButton = {6150, 6405, 1365, 450};
     s.closeButtonName = QStringLiteral("Command1");
     s.closeButton = {8925, 6390, 1260, 450};
-    s.columns = partyColumns(QStringLiteral("Vendor Id No"), QStringLiteral("VENDORCODE"), QStringLiteral("Vendor Name"),
-                             QStringLiteral("VENDORNAME"), QStringLiteral("Fax Number"),
+    s.columns = partyColumns(QStringLiteral("Vendor Id No"), fields::party::VendorCode, QStringLiteral("Vendor Name"),
+                             fields::party::VendorName, QStringLiteral("Fax Number"),
                              {1095, 2220, 2445, 1755, 405, 1545, 1770, 1545, 3570});
     s.lengthLimits = lengthLimits;
     s.tooLongMessages = {
