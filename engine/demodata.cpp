@@ -198,8 +198,8 @@ void fillDemo(Database &db)
     auto makeOrder = [&](const Event &ev) {
         const bool purchase = ev.purchase;
         const bool invoiced = !purchase && qstrcmp(ev.type, "IV") == 0;
-        const QString hdr = purchase ? QStringLiteral("POHDR") : QStringLiteral("QTHDR");
-        const QString det = purchase ? QStringLiteral("PODET") : QStringLiteral("QTDET");
+        const QString hdr = purchase ? tables::PurchaseHeaders : tables::SalesHeaders;
+        const QString det = purchase ? tables::PurchaseLines : tables::SalesLines;
         const QString orderNo = QString::number(ev.number);
         const auto &cust = kCustomers[rng.bounded(int(std::size(kCustomers)))];
         const Party &party = purchase ? kVendors[ev.vendor] : cust;

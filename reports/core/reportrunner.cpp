@@ -448,7 +448,7 @@ ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const 
     if (!m_opt.printDate.isValid())
         m_opt.printDate = QDate::currentDate();
 
-    const TableDef &company = schema::table(QStringLiteral("Company"));
+    const TableDef &company = schema::table(tables::Company);
     {
         QStringList cols;
         for (const auto &f : company.fields)
@@ -520,7 +520,7 @@ void ReportRunner::buildMeta()
 
     // The page header: the company at the left, the title and what the run
     // selected at the right.
-    const TableDef &company = schema::table(QStringLiteral("Company"));
+    const TableDef &company = schema::table(tables::Company);
     auto cf = [&](const char *name) { return m_company.value(company.fieldIndex(QString::fromLatin1(name))).toString().trimmed(); };
     QStringList left;
     QString companyName;

@@ -262,7 +262,7 @@ public:
             return r;
         }
         if (prefix.compare(QLatin1String("company"), Qt::CaseInsensitive) == 0) {
-            const TableDef &c = schema::table(QStringLiteral("Company"));
+            const TableDef &c = schema::table(tables::Company);
             const FieldDef *f = field(c, fname, path);
             r.source = Source::Company;
             r.index = c.fieldIndex(f->name);
@@ -459,7 +459,7 @@ public:
         case Source::Line:
             return m_t.lines->fields[size_t(r.index)];
         case Source::Company:
-            return &schema::table(QStringLiteral("Company")).fields[size_t(r.index)];
+            return &schema::table(tables::Company).fields[size_t(r.index)];
         default:
             return nullptr;
         }
