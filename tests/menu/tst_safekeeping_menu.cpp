@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using qm::menu::FrmMain;
+
 namespace {
 
 void addOrders(qmtest::Fixture &fx, int n, const QString &company)
