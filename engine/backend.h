@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -37,6 +38,8 @@ public:
     // step(), and on a row the column's integer: the one call per row of a
     // read of many keys.
     virtual bool stepInt64(int column, qint64 &value) = 0;
+    // Steps to the end, appending each row's integer in the column.
+    virtual void appendInt64s(int column, QList<qint64> &out) = 0;
     // Back to the start; the bound values stay.
     virtual void reset() = 0;
     virtual void clearBindings() = 0;

@@ -204,6 +204,7 @@ public:
     Statement &statement() { return m_st; }
     // The next key; false at the end. An engine error throws.
     bool next(qint64 &key) { return m_st.nextInt64(key); }
+    void appendAll(QVector<qint64> &keys) { m_st.appendInt64s(keys); }
 
 private:
     Statement m_st;
@@ -382,19 +383,13 @@ void Recordset::loadKeyset(Reading reading)
     KeyQuery q(*m_db, sql, values, "open record set");
     QVector<qint64> &ids = m_keys->ids;
     ids.clear();
-    bool sorted = true;
-    qint64 last = std::numeric_limits<qint64>::min();
     try {
-        for (qint64 id; q.next(id); last = id) {
-            if (id < last)
-                sorted = false;
-            ids.append(id);
-        }
+        q.appendAll(ids);
     } catch (...) {
         ids.clear();
         throw;
     }
-    if (ascending && !sorted)
+    if (ascending && !std::is_sorted(ids.begin(), ids.end()))
         std::sort(ids.begin(), ids.end());
     ids.squeeze();
     m_keys->ascending = ascending;

@@ -282,6 +282,14 @@ public:
         value = sqlite3_column_int64(m_st, c);
         return true;
     }
+    void appendInt64s(int c, QList<qint64> &out) override
+    {
+        int rc;
+        while ((rc = sqlite3_step(m_st)) == SQLITE_ROW)
+            out.append(sqlite3_column_int64(m_st, c));
+        if (rc != SQLITE_DONE)
+            throw failure(m_db, rc, m_path, m_where);
+    }
     void reset() override { sqlite3_reset(m_st); }
     void clearBindings() override { sqlite3_clear_bindings(m_st); }
 

@@ -147,6 +147,24 @@ bool Statement::nextInt64(qint64 &value, int column)
     return false;
 }
 
+void Statement::appendInt64s(QList<qint64> &out, int column)
+{
+    qint64 first = 0;
+    if (m_state == State::FirstRow && nextInt64(first, column))
+        out.append(first);
+    if (m_state == State::Done)
+        return;
+    try {
+        m_c->appendInt64s(column, out);
+    } catch (...) {
+        m_c->reset();
+        m_state = State::Done;
+        throw;
+    }
+    m_c->reset();
+    m_state = State::Done;
+}
+
 void Statement::run()
 {
     restartIfRun();

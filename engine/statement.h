@@ -44,6 +44,9 @@ public:
     bool next();
     // next(), and on a row the column's integer (the keys of many rows).
     bool nextInt64(qint64 &value, int column = 0);
+    // Reads every row left, appending each one's integer in the column: a
+    // whole key set at the cost of the bare engine. The statement is done then.
+    void appendInt64s(QList<qint64> &out, int column = 0);
     // Runs the statement from its start to its end (a statement giving no
     // rows: an insert, an update, a delete).
     void run();
