@@ -88,8 +88,27 @@ void Statement::bindAll(const QVariantList &values)
 {
     restartIfRun();
     m_c->clearBindings();
-    for (int i = 0; i < values.size(); ++i)
-        bind(i + 1, values[i]);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        bool null = false;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            null = v.toString().isNull();
+            break;
+        case QMetaType::QByteArray:
+            null = v.toByteArray().isNull();
+            break;
+        case QMetaType::QDate:
+            null = v.toDate().isNull();
+            break;
+        default:
+            break;
+        }
+        if (null)
+            m_c->bindNull(i + 1);
+        else
+            bind(i + 1, v);
+    }
 }
 
 bool Statement::next()

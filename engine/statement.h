@@ -36,7 +36,9 @@ public:
     // A value by its kind: Null, a number as integer or real, a date as
     // YYYY-MM-DD, bytes as bytes, anything else as its text.
     void bind(int place, const QVariant &v);
-    // The values to places 1, 2 ...; places beyond them are Null.
+    // The values to places 1, 2 ...; places beyond them are Null. As the Qt
+    // drivers did, a null text, bytes or date given here is Null too (bind()
+    // above stores a null text held in a QVariant as empty text).
     void bindAll(const QVariantList &values);
 
     // The next row: true while there is one. At the end the statement is
