@@ -56,7 +56,7 @@ int purgeRun(const QString &dir, const QString &cutOff)
         ++messages;
         return QMessageBox::Ok;
     });
-    PurgeDialog w;
+    qm::batch::PurgeDialog w;
     w.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(cutOff);
     QElapsedTimer t;
     t.start();
@@ -183,8 +183,8 @@ int main(int argc, char **argv)
         QDir().mkpath(dirs[i]);
         QFile::link(files[i], qm::Database::pathIn(dirs[i]));
     }
-    startUp(report, "inventory update", &openWindowMs<PostingDialog>, dirs[0], dirs[1], dirs[2]);
-    startUp(report, "purge", &openWindowMs<PurgeDialog>, dirs[0], dirs[1], dirs[2]);
+    startUp(report, "inventory update", &openWindowMs<qm::batch::PostingDialog>, dirs[0], dirs[1], dirs[2]);
+    startUp(report, "purge", &openWindowMs<qm::batch::PurgeDialog>, dirs[0], dirs[1], dirs[2]);
 
     // The time of a purge: the orders of the first 250 of the 2,500 days
     // makedb spreads them over, a tenth, on 100,000 orders.

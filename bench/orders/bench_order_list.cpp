@@ -55,7 +55,7 @@ double openListMs(const QString &dir)
 }
 
 // The click on a header through to the painted first screen.
-double headClickMs(qm::orders::FrmPOlst &list, int column)
+double headClickMs(qm::orders::OrderListForm &list, int column)
 {
     QElapsedTimer t;
     t.start();
@@ -66,7 +66,7 @@ double headClickMs(qm::orders::FrmPOlst &list, int column)
 
 // The click on a header through to the first screen's texts as the grid
 // shows them, not yet painted.
-double headClickDataMs(qm::orders::FrmPOlst &list, int column, int rows)
+double headClickDataMs(qm::orders::OrderListForm &list, int column, int rows)
 {
     QElapsedTimer t;
     t.start();
@@ -79,7 +79,7 @@ double headClickDataMs(qm::orders::FrmPOlst &list, int column, int rows)
 }
 
 // Painting the screen the list shows, unchanged.
-double repaintMs(qm::orders::FrmPOlst &list)
+double repaintMs(qm::orders::OrderListForm &list)
 {
     QElapsedTimer t;
     t.start();
@@ -88,7 +88,7 @@ double repaintMs(qm::orders::FrmPOlst &list)
 }
 
 // Rows the list shows on its first screen.
-int screenRows(qm::orders::FrmPOlst &list)
+int screenRows(qm::orders::OrderListForm &list)
 {
     auto *view = list.DBGrid1->view();
     return std::max(1, view->viewport()->height() / std::max(1, view->rowHeight(0)) + 1);
