@@ -481,6 +481,16 @@ bool BoundGrid::eventFilter(QObject *o, QEvent *e)
             cancelNewRow();
             return true;
         }
+        // The row being added is the last one, so the view has no row below
+        // to move to: Down there stores it and goes on to the empty row that
+        // follows. Without this a first row could be stored only by closing
+        // the window, and the next text typed replaced the unsaved one.
+        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && m_adding && isNewRow(row())) {
+            const int c = col();
+            if (commitNewRow() && m_dc && isNewRow(m_dc->recordset().loadedCount()))
+                setCurrentCell(m_dc->recordset().loadedCount(), c);
+            return true;
+        }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) && !m_allowUpdate) {
             selectRow(row());
             return true;
