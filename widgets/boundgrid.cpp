@@ -358,6 +358,10 @@ bool BoundGrid::commitNewRow()
 {
     if (!m_adding || !m_dc)
         return true;
+    int cancel = 0;
+    Q_EMIT BeforeInsert(&cancel);
+    if (cancel)
+        return false; // stays a new row, as when the engine refuses it
     Recordset &rs = m_dc->recordset();
     m_inEdit = true;
     const bool ok = m_dc->guarded([&] { rs.update(); });
