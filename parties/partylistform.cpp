@@ -61,6 +61,7 @@ PartyListForm::PartyListForm(PartyProgram &program, QWidget *parent) : QWidget(p
     connect(DBGrid1, &BoundGrid::BeforeColUpdate, this,
             [this](int c, const QVariant &old, int *cancel) { DBGrid1_BeforeColUpdate(c, old, cancel); });
     connect(DBGrid1, &BoundGrid::OnAddNew, this, [this] { setAddmode(true); });
+    connect(DBGrid1, &BoundGrid::BeforeInsert, this, [this](int *cancel) { DBGrid1_BeforeInsert(cancel); });
     connect(DBGrid1, &BoundGrid::AfterInsert, this, [this] { setAddmode(false); });
     // An abandoned new row must not leave the Id column open for a stored party.
     connect(DBGrid1, &BoundGrid::NewRowAbandoned, this, [this] { setAddmode(false); });
@@ -165,6 +166,22 @@ void PartyListForm::DBGrid1_BeforeColUpdate(int colIndex, const QVariant &, int 
         refuse(s.nameRequiredMessage);
     if (*cancel && newRow)
         QTimer::singleShot(0, this, [this] { dropEmptyNewRow(); });
+}
+
+// A party is stored only with its Id and name. The cell checks see only the
+// cells the user changed, so a new row typed without an Id would otherwise be
+// stored with none, and a stored Id can never be typed in afterwards.
+void PartyListForm::DBGrid1_BeforeInsert(int *cancel)
+{
+    const PartySide &s = side();
+    const Recordset &rs = Data1->recordset();
+    for (int c : {0, 1}) {
+        if (!rs.value(DBGrid1->columnDataField(c)).toString().isEmpty())
+            continue;
+        msgBox(this, c == 0 ? s.idRequiredMessage : s.nameRequiredMessage);
+        *cancel = 1; // the grid keeps the user on the new row
+        return;
+    }
 }
 
 void PartyListForm::dropEmptyNewRow()

@@ -32,6 +32,7 @@ public:
     void Close_Click();
     void DBGrid1_HeadClick(int colIndex);
     void DBGrid1_BeforeColUpdate(int colIndex, const QVariant &oldValue, int *cancel);
+    void DBGrid1_BeforeInsert(int *cancel);
 
     const PartySide &side() const { return m_program.side; }
 

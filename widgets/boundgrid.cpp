@@ -352,6 +352,10 @@ bool BoundGrid::commitNewRow()
 {
     if (!m_adding || !m_dc)
         return true;
+    int cancel = 0;
+    Q_EMIT BeforeInsert(&cancel);
+    if (cancel)
+        return false; // stays a new row, as when the engine refuses it
     Recordset &rs = m_dc->recordset();
     m_inEdit = true;
     const bool ok = m_dc->guarded([&] { rs.update(); });
@@ -473,6 +477,16 @@ bool BoundGrid::eventFilter(QObject *o, QEvent *e)
         }
         if (k->key() == Qt::Key_Escape && m_adding) {
             cancelNewRow();
+            return true;
+        }
+        // The row being added is the last one, so the view has no row below
+        // to move to: Down there stores it and goes on to the empty row that
+        // follows. Without this a first row could be stored only by closing
+        // the window, and the next text typed replaced the unsaved one.
+        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && m_adding && isNewRow(row())) {
+            const int c = col();
+            if (commitNewRow() && m_dc && isNewRow(m_dc->recordset().loadedCount()))
+                setCurrentCell(m_dc->recordset().loadedCount(), c);
             return true;
         }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) && !m_allowUpdate) {

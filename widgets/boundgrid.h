@@ -93,6 +93,7 @@ Q_SIGNALS:
     void AfterColUpdate(int colIndex);
     void BeforeDelete(int *cancel);
     void OnAddNew();
+    void BeforeInsert(int *cancel); // a new row is about to be stored
     void AfterInsert();        // a new row was stored
     void NewRowAbandoned();    // a new row was dropped without being stored
     void HeadClick(int colIndex);

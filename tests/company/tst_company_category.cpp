@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTableView>
 
 using namespace qmtest;
 using qm::company::frmCatlst;
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void addInLastRowAndDeleteUnasked();
     void passingThroughCellsStoresNothing_data();
     void passingThroughCellsStoresNothing();
+    void downStoresTypedRow_data();
+    void downStoresTypedRow();
     void captionsAndLayout();
 };
 
@@ -176,6 +180,40 @@ void TestCompanyCategory::passingThroughCellsStoresNothing()
     QVERIFY(l.msgs.requests.isEmpty());
     QCOMPARE(l.stored(), QStringList{"Tools"});
     QCOMPARE(l.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Catagory")).toInt(), 1);
+}
+
+// Typing a description into the empty last row and pressing Down stores it
+// and goes on to a fresh empty row, also in an empty list, where there is no
+// other row to move to; the next description typed is a second category.
+void TestCompanyCategory::downStoresTypedRow_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("empty list") << QStringList{};
+    QTest::newRow("one category") << QStringList{"Tools"};
+}
+
+void TestCompanyCategory::downStoresTypedRow()
+{
+    QFETCH(QStringList, before);
+    CategoryList l(before);
+    QApplication::setActiveWindow(l.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(l.form.get()));
+    QTableView *view = l.form->DBGrid1->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(int(before.size()), 0));
+    for (const QString &text : {QStringLiteral("Widgets"), QStringLiteral("Gadgets")}) {
+        QTest::keyClick(view, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyClick(view, Qt::Key_Down);
+    }
+    QVERIFY(l.msgs.requests.isEmpty());
+    QCOMPARE(l.stored(), before + QStringList({"Widgets", "Gadgets"}));
+    QVERIFY(l.form->DBGrid1->isNewRow(l.form->DBGrid1->row()));
+    QVERIFY(l.form->Catagory->isEnabled()); // no row left half-added
 }
 
 void TestCompanyCategory::captionsAndLayout()

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void deleteAsksNothing();
     void closeStoresTypedNewRow_data() { sides(); }
     void closeStoresTypedNewRow();
+    void newRowNeedsIdAndName_data();
+    void newRowNeedsIdAndName();
     void captionsLayoutAndColumns_data() { sides(); }
     void captionsLayoutAndColumns();
     void normalCursorTiming_data() { sides(); }
@@ -423,6 +425,57 @@ void TestParties::closeStoresTypedNewRow()
     QVERIFY(!l.form->isVisible());
     QCOMPARE(l.stored(QStringLiteral("N1"), l.nameField()).toString(), QStringLiteral("Last Minute"));
     QVERIFY(l.msgs.texts.isEmpty());
+}
+
+// A new row is stored only with both its Id and its name, however the user
+// leaves it: a party stored without an Id could never be given one.
+void TestParties::newRowNeedsIdAndName_data()
+{
+    QTest::addColumn<bool>("vendor");
+    QTest::addColumn<int>("typedCol"); // the one cell typed into the new row
+    QTest::addColumn<QString>("leave"); // "row", "close"
+    for (bool vendor : {false, true})
+        for (int c : {0, 1, 2})
+            for (const char *leave : {"row", "close"})
+                QTest::addRow("%s, only column %d typed, %s", vendor ? "vendor" : "customer", c,
+                              qstrcmp(leave, "row") == 0 ? "row left" : "window closed")
+                    << vendor << c << QString::fromLatin1(leave);
+}
+
+void TestParties::newRowNeedsIdAndName()
+{
+    QFETCH(bool, vendor);
+    QFETCH(int, typedCol);
+    QFETCH(QString, leave);
+    PartyList l(vendor);
+    l.form->show();
+    auto *grid = l.form->DBGrid1;
+    const int r = l.newRow();
+    const QStringList values{QStringLiteral("N1"), QStringLiteral("Newco"), QStringLiteral("1 Main St")};
+    QVERIFY(grid->editCell(r, typedCol, values[typedCol]));
+    auto tryLeave = [&] {
+        if (leave == QStringLiteral("row"))
+            grid->setCurrentCell(0, 1);
+        else
+            l.form->Close_Click();
+        QCoreApplication::processEvents();
+    };
+    tryLeave();
+    QCOMPARE(l.count(), 4);
+    QCOMPARE(l.msgs.texts, QStringList{typedCol == 0 ? l.side.nameRequiredMessage : l.side.idRequiredMessage});
+    QVERIFY(l.form->isVisible());
+    QVERIFY(grid->isAdding());
+    QVERIFY(grid->isNewRow(grid->row())); // back on the new row, its typed cell kept
+    QCOMPARE(l.cell(r, typedCol), values[typedCol]);
+
+    // Once both are typed the row is stored on leaving it.
+    for (int c : {0, 1})
+        if (c != typedCol)
+            QVERIFY(grid->editCell(r, c, values[c]));
+    tryLeave();
+    QCOMPARE(l.count(), 5);
+    QCOMPARE(l.stored(QStringLiteral("N1"), l.nameField()).toString(), QStringLiteral("Newco"));
+    QCOMPARE(l.msgs.texts.size(), 1); // nothing further refused
 }
 
 void TestParties::captionsLayoutAndColumns()
