@@ -80,6 +80,9 @@ ImportForm::ImportForm(QWidget *parent) : QWidget(parent)
     txtFile = new QLineEdit(this);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setReadOnly(true);
+    // The "File:" label's letter goes to Browse, since the box only shows the
+    // chosen file; a screen reader still hears what the box holds.
+    txtFile->setAccessibleName(QStringLiteral("File"));
     cmdBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
     cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
     lblSeparator = new QLabel(this);

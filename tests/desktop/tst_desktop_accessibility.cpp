@@ -123,9 +123,6 @@ private Q_SLOTS:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != s.window && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
                 problems << problemsOf(w);
-        // Known and left to the window's own work: its file name box stands
-        // without a label. An unexpected pass fails, and this line goes.
-        QEXPECT_FAIL("import", "the import window's file name box (txtFile) has no label", Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
