@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace qm::company {
 
@@ -100,6 +101,19 @@ void CompanyDialog::cmdAdd_Click()
 
 void CompanyDialog::cmdUpdate_Click()
 {
+    // With no record on screen (a new database, or the only record deleted)
+    // the boxes still take typing; Update then begins the company record with
+    // what was typed, as Add would have, instead of dropping it.
+    if (!addmode && !Data1->recordset().hasCurrent()) {
+        QStringList typed;
+        for (BoundTextBox *box : txtFields)
+            typed << box->text();
+        if (std::any_of(typed.cbegin(), typed.cend(), [](const QString &t) { return !t.trimmed().isEmpty(); })) {
+            cmdAdd_Click();
+            for (int i = 0; i < typed.size(); ++i)
+                txtFields[i]->setText(typed.at(i));
+        }
+    }
     // The rate is a number: text that is none is refused, not handed to the
     // engine or stored as 0; an empty box is a rate of 0.
     BoundTextBox *rate = txtFields[7];

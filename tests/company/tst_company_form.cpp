@@ -85,6 +85,8 @@ private Q_SLOTS:
     void emptyRateStoresZero();
     void deleteOnlyRecordLeavesNoCurrentRecord();
     void emptyTableHarmlessAndAddBeginsRecord();
+    void typingWithNoRecordBeginsOneOnUpdate_data();
+    void typingWithNoRecordBeginsOneOnUpdate();
     void taxRateBecomesNewOrdersRate();
     void missingDatabaseNeverEndsProgram();
 };
@@ -295,6 +297,39 @@ void TestCompanyForm::emptyTableHarmlessAndAddBeginsRecord()
     QCOMPARE(c.stored(QStringLiteral("Quillmark Trading"), QStringLiteral("SalesTax")).toDouble(), 0.0825);
     QCOMPARE(c.box(0), QStringLiteral("Quillmark Trading"));
     QCOMPARE(f.Data1->caption(), QStringLiteral("Record: 1"));
+}
+
+// A new user types into the empty form and presses Update without Add: the
+// typing becomes the company record instead of a "no current record" error
+// that loses it. The same after the only record was deleted.
+void TestCompanyForm::typingWithNoRecordBeginsOneOnUpdate_data()
+{
+    QTest::addColumn<bool>("deletedFirst");
+    QTest::newRow("new database") << false;
+    QTest::newRow("only record deleted") << true;
+}
+
+void TestCompanyForm::typingWithNoRecordBeginsOneOnUpdate()
+{
+    QFETCH(bool, deletedFirst);
+    CompanyForm c;
+    if (deletedFirst)
+        c.addCompany(QStringLiteral("Old Co"), 0.05);
+    CompanyDialog &f = c.open();
+    if (deletedFirst)
+        f.cmdDelete->click();
+    QCOMPARE(c.count(), 0);
+    c.type(0, QStringLiteral("First Trading"));
+    c.type(1, QStringLiteral("1 Main St"));
+    c.type(7, QStringLiteral("0.0725"));
+    f.cmdUpdate->click();
+    QCOMPARE(c.msgs.texts, QStringList{});
+    QCOMPARE(c.count(), 1);
+    QCOMPARE(c.stored(QStringLiteral("First Trading"), QStringLiteral("Address")).toString(), QStringLiteral("1 Main St"));
+    QCOMPARE(c.stored(QStringLiteral("First Trading"), QStringLiteral("SalesTax")).toDouble(), 0.0725);
+    c.verifyBrowsing();
+    QCOMPARE(c.box(0), QStringLiteral("First Trading"));
+    QVERIFY(!qm::cursor::isBusy());
 }
 
 void TestCompanyForm::taxRateBecomesNewOrdersRate()
