@@ -27,6 +27,7 @@ enum ErrorNumber {
     ErrClosed = 3420,             // the record set was closed
     ErrInnerFailed = 3034,        // an inner step of a transaction failed; rolled back
     ErrInterrupted = 3059,        // the work was stopped before it ended
+    ErrConnection = 3151,         // the database server cannot be reached or refused the connection
     ErrEngine = 3000              // anything else the engine reports
 };
 

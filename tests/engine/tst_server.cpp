@@ -1,0 +1,355 @@
+// The server database: the connection file and what it refuses, failures to
+// reach the server in the suite's words, the nine tables' refusals and case
+// rules on the server, the marker, and the open-lock between desks.
+#include "connectionfile.h"
+#include "dberror.h"
+#include "pgconnection.h"
+#include "pgserver.h"
+#include "serveropen.h"
+#include "serverschema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace qm;
+using qmtest::PgServer;
+
+namespace {
+
+// A fresh database of the test server with the suite's nine tables.
+std::unique_ptr<PgConnection> suiteDatabase(QString *conninfoOut = nullptr)
+{
+    const QString info = PgServer::instance().createDatabase();
+    if (info.isEmpty())
+        return nullptr;
+    auto c = std::make_unique<PgConnection>(info);
+    QByteArray script = "BEGIN;\n";
+    for (const QString &s : serverschema::createStatements())
+        script += s.toUtf8() + ";\n";
+    script += "COMMIT";
+    c->execScript(script, "test schema");
+    if (conninfoOut)
+        *conninfoOut = info;
+    return c;
+}
+
+int errorOf(PgConnection &c, const QByteArray &sql, const QVariantList &values, QString *text = nullptr)
+{
+    try {
+        c.exec(sql, values, "test");
+    } catch (const DbError &e) {
+        if (text)
+            *text = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QM_REQUIRE_SERVER(); }
+
+    void connectionFileRules_data();
+    void connectionFileRules();
+    void connectionFileIsReadFromItsFolder();
+    void unreachableServerIsToldInPlainWords_data();
+    void unreachableServerIsToldInPlainWords();
+    void refusals_data();
+    void refusals();
+    void textKeysIgnoreCaseAndSortAsText();
+    void patterns_data();
+    void patterns();
+    void foreignDatabaseIsRefusedAndLeftAlone();
+    void openLockSharedByDesksExcludesCompaction();
+    void marksOutsideQuotesAreNumbered_data();
+    void marksOutsideQuotesAreNumbered();
+};
+
+void TestServer::connectionFileRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("conninfo"); // empty: refused
+    QTest::addColumn<QString>("why");      // part of the refusal
+    QTest::newRow("one line") << "host=db.example port=5432 dbname=orders user=clerk sslmode=prefer\n"
+                              << "host=db.example port=5432 dbname=orders user=clerk sslmode=prefer" << "";
+    QTest::newRow("comments and blanks") << "# the shop's server\n\n  dbname=orders host=/run/db  \n# end\n"
+                                         << "dbname=orders host=/run/db" << "";
+    QTest::newRow("uri") << "postgresql://clerk@db.example/orders" << "postgresql://clerk@db.example/orders" << "";
+    QTest::newRow("password keyword") << "dbname=orders password=hunter2" << "" << "password";
+    QTest::newRow("quoted password") << "dbname=orders password='a b'" << "" << "password";
+    QTest::newRow("password in uri") << "postgresql://clerk:hunter2@db.example/orders" << "" << "password";
+    QTest::newRow("empty password still named") << "dbname=orders password=''" << "" << "password";
+    QTest::newRow("two lines") << "dbname=orders\nhost=db.example\n" << "" << "2 connection lines";
+    QTest::newRow("only comments") << "# nothing here\n\n" << "" << "names no database";
+    QTest::newRow("empty file") << "" << "" << "names no database";
+    QTest::newRow("not a connection string") << "dbname='orders" << "" << "not a valid connection line";
+    QTest::newRow("unknown keyword") << "dbname=orders colour=blue" << "" << "not a valid connection line";
+}
+
+void TestServer::connectionFileRules()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, conninfo);
+    QFETCH(QString, why);
+    try {
+        QCOMPARE(connectionfile::parse(text, QStringLiteral("orders.conn")), conninfo);
+        QVERIFY2(!conninfo.isEmpty(), "the file was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(conninfo.isEmpty(), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(why), qPrintable(e.description()));
+        QVERIFY(e.description().contains(QStringLiteral("orders.conn")));
+        QVERIFY2(!e.description().contains(QStringLiteral("hunter2")), "the refusal repeats no password");
+    }
+}
+
+void TestServer::connectionFileIsReadFromItsFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(!connectionfile::existsIn(dir.path()));
+    QFile f(connectionfile::pathIn(dir.path()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("# desk 2\ndbname=orders user=clerk\n");
+    f.close();
+    QVERIFY(connectionfile::existsIn(dir.path()));
+    QCOMPARE(connectionfile::pathIn(dir.path()), dir.path() + QStringLiteral("/orders.conn"));
+    QCOMPARE(connectionfile::read(connectionfile::pathIn(dir.path())), QStringLiteral("dbname=orders user=clerk"));
+}
+
+void TestServer::unreachableServerIsToldInPlainWords_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("server down") << "down" << "cannot be reached";
+    QTest::newRow("no such database") << "nodb" << "has no database 'qm_missing'";
+    QTest::newRow("wrong password") << "badpw" << "refused the password";
+    QTest::newRow("no password given") << "nopw" << "refused the password";
+    QTest::newRow("no rights to connect") << "norights" << "does not let this user open";
+}
+
+void TestServer::unreachableServerIsToldInPlainWords()
+{
+    QFETCH(QString, case_);
+    QFETCH(QString, words);
+    PgServer &s = PgServer::instance();
+    QString info;
+    qputenv("PGPASSWORD", PgServer::password().toUtf8());
+    if (case_ == QLatin1String("down")) {
+        QTemporaryDir empty;
+        info = QStringLiteral("host=%1 dbname=orders user=%2").arg(empty.path(), PgServer::user());
+    } else if (case_ == QLatin1String("nodb")) {
+        info = s.conninfo(QStringLiteral("qm_missing"));
+    } else if (case_ == QLatin1String("badpw")) {
+        qputenv("PGPASSWORD", "wrong");
+        info = s.conninfo(QStringLiteral("postgres"), PgServer::passwordUser());
+    } else if (case_ == QLatin1String("nopw")) {
+        qunsetenv("PGPASSWORD");
+        info = s.conninfo(QStringLiteral("postgres"), PgServer::passwordUser()) + QStringLiteral(" passfile=/nonexistent");
+    } else {
+        QString name;
+        s.createDatabase(&name);
+        QVERIFY(s.exec(QStringLiteral("postgres"), QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(name)));
+        info = s.conninfo(name, PgServer::passwordUser());
+    }
+    try {
+        PgConnection c(info);
+        qunsetenv("PGPASSWORD");
+        QFAIL("the connection was made");
+    } catch (const DbError &e) {
+        qunsetenv("PGPASSWORD");
+        QCOMPARE(e.number(), int(ErrConnection));
+        QVERIFY2(e.description().contains(words), qPrintable(e.description()));
+        QVERIFY2(!e.description().contains(PgServer::password()), "the message repeats no password");
+    }
+}
+
+void TestServer::refusals_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("error"); // 0: stored
+    QTest::addColumn<QString>("field");
+    const QByteArray hdr = "INSERT INTO \"POHDR\" (\"ORDERNO\", \"ORDERDATE\", \"ORDERTOTAL\", \"COMMENTS\") VALUES (?, ?, ?, ?)";
+    QTest::newRow("a whole header") << hdr << QVariantList{"A1", "2024-02-29", 12.5, "fine"} << 0 << "";
+    QTest::newRow("order number at its width") << hdr << QVariantList{"1234567", {}, {}, {}} << 0 << "";
+    QTest::newRow("order number too wide") << hdr << QVariantList{"12345678", {}, {}, {}} << int(ErrTooLong) << "ORDERNO";
+    QTest::newRow("width counts characters") << hdr << QVariantList{"ÄÖÜäöüß", {}, {}, {}} << 0 << "";
+    QTest::newRow("comment too wide") << hdr << QVariantList{"A2", {}, {}, QString(51, QLatin1Char('x'))} << int(ErrTooLong)
+                                      << "COMMENTS";
+    QTest::newRow("text in a number") << hdr << QVariantList{"A3", {}, "twelve", {}} << int(ErrConversion) << "";
+    QTest::newRow("NaN in a number") << hdr << QVariantList{"A4", {}, "NaN", {}} << int(ErrConversion) << "ORDERTOTAL";
+    QTest::newRow("infinity in a number") << hdr << QVariantList{"A5", {}, "Infinity", {}} << int(ErrConversion) << "ORDERTOTAL";
+    QTest::newRow("30 February") << hdr << QVariantList{"A6", "2023-02-30", {}, {}} << int(ErrConversion) << "";
+    QTest::newRow("year 10000") << hdr << QVariantList{"A7", "10000-01-01", {}, {}} << int(ErrConversion) << "ORDERDATE";
+    QTest::newRow("year before 1") << hdr << QVariantList{"A8", "0044-03-15 BC", {}, {}} << int(ErrConversion) << "ORDERDATE";
+    QTest::newRow("not a date") << hdr << QVariantList{"A9", "soon", {}, {}} << int(ErrConversion) << "";
+    QTest::newRow("taxable flag one character") << QByteArray("INSERT INTO \"PODET\" (\"ORDERNO\", \"TAXABLE\") VALUES (?, ?)")
+                                                << QVariantList{"A1", "TT"} << int(ErrTooLong) << "TAXABLE";
+    QTest::newRow("category width")
+        << QByteArray("INSERT INTO \"Catagory\" (\"CatagoryDesc\") VALUES (?)") << QVariantList{"Hardware and more"}
+        << int(ErrTooLong) << "CatagoryDesc";
+}
+
+void TestServer::refusals()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(int, error);
+    QFETCH(QString, field);
+    auto c = suiteDatabase();
+    QVERIFY(c);
+    QString text;
+    QCOMPARE(errorOf(*c, sql, values, &text), error);
+    QVERIFY2(text.contains(field), qPrintable(text));
+    const qint64 rows = c->exec("SELECT (SELECT count(*) FROM \"POHDR\") + (SELECT count(*) FROM \"PODET\") + "
+                                "(SELECT count(*) FROM \"Catagory\")",
+                                {}, "test")
+                            .int64(0, 0);
+    QCOMPARE(rows, error ? 0 : 1);
+}
+
+void TestServer::textKeysIgnoreCaseAndSortAsText()
+{
+    auto c = suiteDatabase();
+    QVERIFY(c);
+    const QByteArray ins = "INSERT INTO \"POHDR\" (\"ORDERNO\") VALUES (?)";
+    for (const char *n : {"A100", "9999", "10000", "b7", "Émile"})
+        c->exec(ins, {QString::fromUtf8(n)}, "test");
+    QString text;
+    QCOMPARE(errorOf(*c, ins, {"a100"}, &text), int(ErrDuplicateKey));
+    QVERIFY2(text.contains(QStringLiteral("ORDERNO")), qPrintable(text));
+    QCOMPARE(errorOf(*c, ins, {QStringLiteral("ÉMILE")}), int(ErrDuplicateKey));
+    QCOMPARE(c->exec("SELECT count(*) FROM \"POHDR\" WHERE \"ORDERNO\" = ?", {"a100"}, "test").int64(0, 0), 1);
+    PgResult r = c->exec("SELECT \"ORDERNO\" FROM \"POHDR\" ORDER BY \"ORDERNO\"", {}, "test");
+    QStringList order;
+    for (int i = 0; i < r.rows(); ++i)
+        order << r.value(i, 0).toString();
+    QCOMPARE(order, QStringList({"10000", "9999", "A100", "b7", QStringLiteral("Émile")}));
+}
+
+void TestServer::patterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("star matches all") << "*" << "anything" << true;
+    QTest::newRow("prefix any case") << "smith*" << "Smithfield Farms" << true;
+    QTest::newRow("prefix not inside") << "smith*" << "Joe Smith" << false;
+    QTest::newRow("question one char") << "s?ith" << "Smith" << true;
+    QTest::newRow("question not zero chars") << "s?ith" << "Sith" << false;
+    QTest::newRow("percent literal") << "100%" << "100%" << true;
+    QTest::newRow("percent not wild") << "100%" << "1000" << false;
+    QTest::newRow("underscore not wild") << "a_b" << "axb" << false;
+    QTest::newRow("backslash literal") << "a\\b*" << "A\\B c" << true;
+    QTest::newRow("quote literal") << "o'neil*" << "O'Neil Supply" << true;
+    QTest::newRow("accents any case") << "école*" << "ÉCOLE NORMALE" << true;
+    QTest::newRow("accents differ") << "ecole" << "école" << false;
+    QTest::newRow("decomposed accent") << QString::fromUtf8("e\u0301cole") << "École" << true;
+    QTest::newRow("sharp s and SS") << "straße" << "STRASSE" << true;
+    QTest::newRow("greek") << "σοφία" << "ΣΟΦΊΑ" << true;
+    QTest::newRow("question one astral char") << "a?b" << QString::fromUtf8("a\U0001F600b") << true;
+    QTest::newRow("empty field never matches") << "*" << QString() << false;
+}
+
+void TestServer::patterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, value);
+    QFETCH(bool, match);
+    static std::unique_ptr<PgConnection> c = suiteDatabase();
+    QVERIFY(c);
+    QCOMPARE(c->exec("SELECT qm_like(?, ?)", {pattern, value}, "test").value(0, 0).toBool(), match);
+}
+
+void TestServer::foreignDatabaseIsRefusedAndLeftAlone()
+{
+    QString name;
+    const QString info = PgServer::instance().createDatabase(&name);
+    QVERIFY(!info.isEmpty());
+    QVERIFY(PgServer::instance().exec(name, QStringLiteral("CREATE TABLE \"POHDR\" (x integer)")));
+    PgConnection c(info);
+    try {
+        serveropen::checkDatabase(c);
+        QFAIL("a foreign database was taken");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrNotADatabase));
+        QVERIFY2(e.description().contains(QStringLiteral("not an order database")), qPrintable(e.description()));
+    }
+    QCOMPARE(PgServer::instance().scalar(name, QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                              "WHERE table_schema = 'public'")),
+             QStringLiteral("1"));
+
+    // The suite's database passes; one missing a field is damaged.
+    QString suiteInfo;
+    auto s = suiteDatabase(&suiteInfo);
+    QVERIFY(s);
+    serveropen::checkDatabase(*s);
+    s->execScript("ALTER TABLE \"INVENT\" DROP COLUMN \"MARGIN\"", "test");
+    try {
+        serveropen::checkDatabase(*s);
+        QFAIL("a damaged database was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.description().contains(QStringLiteral("MARGIN")), qPrintable(e.description()));
+    }
+}
+
+void TestServer::openLockSharedByDesksExcludesCompaction()
+{
+    QString info;
+    auto a = suiteDatabase(&info);
+    QVERIFY(a);
+    auto b = std::make_unique<PgConnection>(info);
+    PgConnection menu(info);
+    serveropen::takeShared(*a);
+    serveropen::takeShared(*b);
+    QVERIFY(serveropen::heldElsewhere(menu));
+    QVERIFY(!serveropen::tryExclusive(menu));
+    b.reset(); // a desk ends: its lock goes with its connection
+    QVERIFY(!serveropen::tryExclusive(menu));
+    a.reset();
+    bool taken = false;
+    for (int i = 0; i < 50 && !taken; ++i) {
+        taken = serveropen::tryExclusive(menu);
+        if (!taken)
+            QTest::qWait(100);
+    }
+    QVERIFY(taken);
+    // While the compaction holds it, a desk that opens waits, then is told.
+    PgConnection late(info);
+    try {
+        serveropen::takeShared(late, 300);
+        QFAIL("a desk opened during the compaction");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrCompacting));
+    }
+    serveropen::releaseExclusive(menu);
+    serveropen::takeShared(late, 0);
+}
+
+void TestServer::marksOutsideQuotesAreNumbered_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QByteArray>("numbered");
+    QTest::addColumn<int>("count");
+    QTest::newRow("plain") << QByteArray("a = ? AND b = ?") << QByteArray("a = $1 AND b = $2") << 2;
+    QTest::newRow("in a literal") << QByteArray("a = '?' AND b = ?") << QByteArray("a = '?' AND b = $1") << 1;
+    QTest::newRow("doubled quote") << QByteArray("a = 'it''s ?' OR b = ?") << QByteArray("a = 'it''s ?' OR b = $1") << 1;
+    QTest::newRow("in a name") << QByteArray("\"what?\" = ?") << QByteArray("\"what?\" = $1") << 1;
+}
+
+void TestServer::marksOutsideQuotesAreNumbered()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QByteArray, numbered);
+    QFETCH(int, count);
+    int n = -1;
+    QCOMPARE(PgConnection::numberedMarks(sql, &n), numbered);
+    QCOMPARE(n, count);
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
