@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -224,12 +225,14 @@ QByteArray PgConnection::numberedMarks(const QByteArray &sql, int *count)
 {
     QByteArray out;
     out.reserve(sql.size() + 16);
-    int n = 0;
+    int n = 0, highest = 0;
     char quote = 0;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
         if (quote) {
-            out += c;
+            // Names are matched without regard to case, as on the file: the
+            // server's tables and fields are made and named in lower case.
+            out += (quote == '"' && c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
             if (c == quote)
                 quote = 0; // a doubled quote closes and opens again
             continue;
@@ -239,14 +242,42 @@ QByteArray PgConnection::numberedMarks(const QByteArray &sql, int *count)
             out += c;
         } else if (c == '?') {
             out += '$';
-            out += QByteArray::number(++n);
+            if (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+                int k = 0;
+                while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+                    k = k * 10 + (sql[i + 1] - '0');
+                    out += sql[++i];
+                }
+                highest = std::max(highest, k);
+            } else {
+                out += QByteArray::number(++n);
+                highest = std::max(highest, n);
+            }
         } else {
             out += c;
         }
     }
     if (count)
-        *count = n;
+        *count = highest;
     return out;
+}
+
+QByteArray PgConnection::serverSql(const QByteArray &sql, int *count)
+{
+    QString s = QString::fromUtf8(numberedMarks(sql, count));
+    // The file's few words of its own, in the server's: an exact text
+    // comparison (the fields ignore case), "IS" between two values, and the
+    // write lock taken at the start of a transaction.
+    static const QRegularExpression exact(QStringLiteral(
+        R"(((?:[A-Za-z_]\w*\.)?(?:"[^"]+"|[A-Za-z_]\w*))\s*(=|IS)\s*(\$\d+)\s+COLLATE\s+BINARY\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression isMark(QStringLiteral(R"(\bIS\s+(\$\d+))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression immediate(QStringLiteral(R"(^\s*BEGIN\s+IMMEDIATE\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    s.replace(exact, QStringLiteral("\\1::text \\2 \\3::text"));
+    s.replace(isMark, QStringLiteral("IS NOT DISTINCT FROM \\1"));
+    s.replace(immediate, QStringLiteral("BEGIN"));
+    return s.toUtf8();
 }
 
 QByteArray PgConnection::textOf(const QVariant &v, bool *isNull)
@@ -294,14 +325,14 @@ PgResult PgConnection::exec(const QByteArray &sql, const QVariantList &values, c
         auto it = m_prepared.constFind(sql);
         if (it == m_prepared.constEnd()) {
             const QByteArray name = "qm_" + QByteArray::number(m_prepared.size() + 1);
-            PgResult prep(PQprepare(m_conn, name.constData(), numberedMarks(sql).constData(), 0, nullptr));
+            PgResult prep(PQprepare(m_conn, name.constData(), serverSql(sql).constData(), 0, nullptr));
             if (!prep.isValidCommand())
                 throw errorOf(prep.raw(), where);
             it = m_prepared.insert(sql, name);
         }
         r = PQexecPrepared(m_conn, it->constData(), int(params.size()), params.data(), nullptr, nullptr, 0);
     } else {
-        r = PQexecParams(m_conn, numberedMarks(sql).constData(), int(params.size()), nullptr, params.data(), nullptr,
+        r = PQexecParams(m_conn, serverSql(sql).constData(), int(params.size()), nullptr, params.data(), nullptr,
                          nullptr, 0);
     }
     PgResult res(r);
@@ -314,7 +345,7 @@ void PgConnection::execScript(const QByteArray &sql, const char *where)
 {
     if (isBroken())
         throw lostConnection(m_label, QString::fromLatin1(where));
-    PgResult res(PQexec(m_conn, sql.constData()));
+    PgResult res(PQexec(m_conn, serverSql(sql).constData()));
     if (!res.isValidCommand())
         throw errorOf(res.raw(), where);
 }

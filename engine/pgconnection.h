@@ -60,7 +60,7 @@ public:
     // Runs one statement with "?" marks bound in order. Prepared once per
     // connection and kept for reuse when `keep` is true.
     PgResult exec(const QByteArray &sql, const QVariantList &values, const char *where, bool keep = true);
-    // Runs statements without values (several may be given at once).
+    // Runs statements without values (several may be given at once; no marks).
     void execScript(const QByteArray &sql, const char *where);
 
     // Lock waits give up after ms with ErrLocked, as the file's busy timeout.
@@ -76,9 +76,15 @@ public:
     // The error of a failed result in the suite's own words.
     DbError errorOf(const PGresult *r, const char *where) const;
 
-    // "?" marks outside quotes become $1, $2, ...; a literal "?" inside
-    // quotes stays.
+    // The suite's SQL as the server takes it: "?" marks outside quotes become
+    // $1, $2, ... (a "?" inside quotes stays), and quoted names are put in
+    // lower case, as the server's tables are named, since the suite matches
+    // names without regard to case.
     static QByteArray numberedMarks(const QByteArray &sql, int *count = nullptr);
+    // numberedMarks(), and the few words of the file's dialect in the
+    // server's: "x = ? COLLATE BINARY" compares the texts exactly, "x IS ?"
+    // is "IS NOT DISTINCT FROM", "BEGIN IMMEDIATE" a plain BEGIN.
+    static QByteArray serverSql(const QByteArray &sql, int *count = nullptr);
     // The text form of a value for the server; null stays null.
     static QByteArray textOf(const QVariant &v, bool *isNull);
 

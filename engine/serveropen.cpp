@@ -95,4 +95,31 @@ int tableCount(PgConnection &c)
     return int(r.int64(0, 0));
 }
 
+void makeTables(PgConnection &c)
+{
+    if (const int n = tableCount(c))
+        throw DbError(ErrFileExists, QStringLiteral("The database %1 holds %2 table(s) already; the suite's tables are made "
+                                                    "only in an empty database.")
+                                         .arg(c.label())
+                                         .arg(n),
+                      QStringLiteral("make database"));
+    c.execScript("BEGIN", "make database");
+    try {
+        for (const QString &s : serverschema::createStatements())
+            c.exec(s.toUtf8(), {}, "make database", false);
+        PgResult folds = c.exec(serverschema::caseFoldingCheck().toUtf8(), {}, "make database", false);
+        if (!folds.value(0, 0).toBool())
+            throw DbError(ErrNotADatabase,
+                          QStringLiteral("The database %1 cannot compare letters outside ASCII without regard to case; "
+                                         "make it with ENCODING 'UTF8' and a UTF-8 locale (for example LC_CTYPE 'C.UTF-8').")
+                              .arg(c.label()),
+                          QStringLiteral("make database"));
+        c.execScript("COMMIT", "make database");
+    } catch (...) {
+        if (!c.isBroken())
+            c.execScript("ROLLBACK", "make database");
+        throw;
+    }
+}
+
 } // namespace qm::serveropen

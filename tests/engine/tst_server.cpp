@@ -25,11 +25,7 @@ std::unique_ptr<PgConnection> suiteDatabase(QString *conninfoOut = nullptr)
     if (info.isEmpty())
         return nullptr;
     auto c = std::make_unique<PgConnection>(info);
-    QByteArray script = "BEGIN;\n";
-    for (const QString &s : serverschema::createStatements())
-        script += s.toUtf8() + ";\n";
-    script += "COMMIT";
-    c->execScript(script, "test schema");
+    serveropen::makeTables(*c);
     if (conninfoOut)
         *conninfoOut = info;
     return c;
@@ -66,8 +62,12 @@ private Q_SLOTS:
     void patterns();
     void foreignDatabaseIsRefusedAndLeftAlone();
     void openLockSharedByDesksExcludesCompaction();
+    void tablesAreMadeOnlyInAnEmptyDatabase();
+    void tablesNeedCaseFoldingOutsideAscii();
     void marksOutsideQuotesAreNumbered_data();
     void marksOutsideQuotesAreNumbered();
+    void fileDialectInTheServersWords_data();
+    void fileDialectInTheServersWords();
 };
 
 void TestServer::connectionFileRules_data()
@@ -330,6 +330,53 @@ void TestServer::openLockSharedByDesksExcludesCompaction()
     serveropen::takeShared(late, 0);
 }
 
+void TestServer::tablesAreMadeOnlyInAnEmptyDatabase()
+{
+    QString name;
+    const QString info = PgServer::instance().createDatabase(&name);
+    QVERIFY(!info.isEmpty());
+    QVERIFY(PgServer::instance().exec(name, QStringLiteral("CREATE TABLE notes (x text); INSERT INTO notes VALUES ('keep')")));
+    PgConnection c(info);
+    try {
+        serveropen::makeTables(c);
+        QFAIL("tables were made beside another table");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrFileExists));
+    }
+    QCOMPARE(PgServer::instance().scalar(name, QStringLiteral("SELECT string_agg(table_name, ',') FROM "
+                                                              "information_schema.tables WHERE table_schema = 'public'")),
+             QStringLiteral("notes"));
+    // Made once, the database is refused a second time.
+    QString other;
+    auto s = suiteDatabase(&other);
+    QVERIFY(s);
+    try {
+        serveropen::makeTables(*s);
+        QFAIL("tables were made twice");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrFileExists));
+    }
+}
+
+// A database whose character type folds ASCII only would let "É" and "é"
+// be two keys: it is refused, and nothing is left in it.
+void TestServer::tablesNeedCaseFoldingOutsideAscii()
+{
+    const QString name = QStringLiteral("asciionly_%1").arg(::getpid());
+    QVERIFY(PgServer::instance().exec(QStringLiteral("postgres"),
+                                      QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' "
+                                                     "LC_COLLATE 'C'")
+                                          .arg(name)));
+    PgConnection c(PgServer::instance().conninfo(name));
+    try {
+        serveropen::makeTables(c);
+        QFAIL("tables were made in an ASCII-only database");
+    } catch (const DbError &e) {
+        QVERIFY2(e.description().contains(QStringLiteral("UTF-8")), qPrintable(e.description()));
+    }
+    QCOMPARE(serveropen::tableCount(c), 0);
+}
+
 void TestServer::marksOutsideQuotesAreNumbered_data()
 {
     QTest::addColumn<QByteArray>("sql");
@@ -339,6 +386,8 @@ void TestServer::marksOutsideQuotesAreNumbered_data()
     QTest::newRow("in a literal") << QByteArray("a = '?' AND b = ?") << QByteArray("a = '?' AND b = $1") << 1;
     QTest::newRow("doubled quote") << QByteArray("a = 'it''s ?' OR b = ?") << QByteArray("a = 'it''s ?' OR b = $1") << 1;
     QTest::newRow("in a name") << QByteArray("\"what?\" = ?") << QByteArray("\"what?\" = $1") << 1;
+    QTest::newRow("names in lower case") << QByteArray("SELECT \"ORDERNO\" FROM \"POHDR\" WHERE x = 'ABC'")
+                                         << QByteArray("SELECT \"orderno\" FROM \"pohdr\" WHERE x = 'ABC'") << 0;
 }
 
 void TestServer::marksOutsideQuotesAreNumbered()
@@ -349,6 +398,29 @@ void TestServer::marksOutsideQuotesAreNumbered()
     int n = -1;
     QCOMPARE(PgConnection::numberedMarks(sql, &n), numbered);
     QCOMPARE(n, count);
+}
+
+void TestServer::fileDialectInTheServersWords_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QByteArray>("server");
+    QTest::newRow("numbered marks kept") << QByteArray("WHERE a = ?1 OR b = ?1 AND c = ?12")
+                                         << QByteArray("WHERE a = $1 OR b = $1 AND c = $12");
+    QTest::newRow("exact equality") << QByteArray("WHERE h.ORDERTYPE = ?1 COLLATE BINARY AND x = 1")
+                                    << QByteArray("WHERE h.ORDERTYPE::text = $1::text AND x = 1");
+    QTest::newRow("exact IS on a quoted name") << QByteArray("WHERE \"ITEMCODE\" IS ? COLLATE BINARY AND \"QTY\" IS ?")
+                                               << QByteArray("WHERE \"itemcode\"::text IS NOT DISTINCT FROM $1::text AND "
+                                                             "\"qty\" IS NOT DISTINCT FROM $2");
+    QTest::newRow("IS NULL untouched") << QByteArray("WHERE a IS NULL AND b IS NOT NULL")
+                                       << QByteArray("WHERE a IS NULL AND b IS NOT NULL");
+    QTest::newRow("immediate transaction") << QByteArray("BEGIN IMMEDIATE") << QByteArray("BEGIN");
+}
+
+void TestServer::fileDialectInTheServersWords()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QByteArray, server);
+    QCOMPARE(PgConnection::serverSql(sql), server);
 }
 
 QTEST_GUILESS_MAIN(TestServer)
