@@ -1,5 +1,6 @@
 #include "connectionfile.h"
 #include "dberror.h"
+#include "pgconnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,17 @@ QString parse(const QString &text, const QString &path)
                                      "Take the password out and give it through ~/.pgpass or PGPASSWORD.")
                           .arg(path));
     return line;
+}
+
+QString describeDatabaseIn(const QString &dir)
+{
+    if (!existsIn(dir))
+        return {};
+    try {
+        return QStringLiteral("server database %1").arg(PgConnection::labelOf(read(pathIn(dir))));
+    } catch (const DbError &) {
+        return QStringLiteral("server database: orders.conn is refused");
+    }
 }
 
 } // namespace qm::connectionfile

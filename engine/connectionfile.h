@@ -19,5 +19,9 @@ bool existsIn(const QString &dir = {});
 QString read(const QString &path);
 // The same checks on a file's text; path only names it in messages.
 QString parse(const QString &text, const QString &path);
+// Which database a program started in dir works on, for the main menu:
+// empty for orders.mdb, else the server database the connection file names
+// (or that the file is refused).
+QString describeDatabaseIn(const QString &dir = {});
 
 } // namespace qm::connectionfile

@@ -29,7 +29,9 @@ QString conninfoValue(const QString &conninfo, const char *keyword)
     return out;
 }
 
-QString labelOf(const QString &conninfo)
+} // namespace
+
+QString PgConnection::labelOf(const QString &conninfo)
 {
     QString db = conninfoValue(conninfo, "dbname");
     if (db.isEmpty())
@@ -43,6 +45,8 @@ QString labelOf(const QString &conninfo)
         host = QStringLiteral("this machine");
     return QStringLiteral("'%1' on %2").arg(db.isEmpty() ? QStringLiteral("(default)") : db, host);
 }
+
+namespace {
 
 QString serverMessage(const PGresult *r, PGconn *c)
 {

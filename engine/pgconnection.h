@@ -53,8 +53,9 @@ public:
     PgConnection &operator=(const PgConnection &) = delete;
 
     QString conninfo() const { return m_conninfo; }
-    // "orders on db.example" (or "orders on this machine").
+    // "'orders' on db.example" (or "on this machine" for a local socket).
     QString label() const { return m_label; }
+    static QString labelOf(const QString &conninfo);
     PGconn *handle() const { return m_conn; }
 
     // Runs one statement with "?" marks bound in order. Prepared once per

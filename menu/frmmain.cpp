@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "busycursor.h"
 #include "compaction.h"
+#include "connectionfile.h"
 #include "database.h"
 #include "dberror.h"
 #include "demodata.h"
@@ -60,7 +61,11 @@ void FrmMain::setFileChooser(FileChooser chooser) { g_fileChooser = std::move(ch
 FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("Quillmark Main Menu"));
+    // Which database the suite is on: the file, or the server database its
+    // connection file names.
+    const QString server = qm::connectionfile::describeDatabaseIn();
+    setWindowTitle(server.isEmpty() ? QStringLiteral("Quillmark Main Menu")
+                                    : QStringLiteral("Quillmark Main Menu - %1").arg(server));
     setWindowIcon(qm::art::suiteIcon());
 
     auto *client = new QWidget(this);

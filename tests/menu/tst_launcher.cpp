@@ -172,6 +172,36 @@ private Q_SLOTS:
         QVERIFY(frm.centralWidget()->rect().contains(line->geometry()));
     }
 
+    // Which database the suite is on: the file by default, the server
+    // database a connection file names, and a refused file said so.
+    void titleNamesTheDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("connectionFile"); // empty: none
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the file") << QByteArray() << "Quillmark Main Menu";
+        QTest::newRow("a server") << QByteArray("# shop\nhost=db.example dbname=orders user=clerk\n")
+                                  << "Quillmark Main Menu - server database 'orders' on db.example";
+        QTest::newRow("a local server") << QByteArray("host=/run/postgresql dbname=shop")
+                                        << "Quillmark Main Menu - server database 'shop' on this machine";
+        QTest::newRow("a refused file") << QByteArray("dbname=orders password=x")
+                                        << "Quillmark Main Menu - server database: orders.conn is refused";
+    }
+    void titleNamesTheDatabase()
+    {
+        QFETCH(QByteArray, connectionFile);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        qmtest::InDir cwd(dir.path());
+        if (!connectionFile.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("orders.conn")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(connectionFile);
+        }
+        FrmMain frm;
+        QCOMPARE(frm.windowTitle(), title);
+        QCOMPARE(status(frm)->text(), Rest);
+    }
+
     void menuBarHoldsEveryEntryInOrder()
     {
         qm::menu::FrmMain frm;
