@@ -315,8 +315,6 @@ QByteArray PgConnection::textOf(const QVariant &v, bool *isNull)
 
 PgResult PgConnection::exec(const QByteArray &sql, const QVariantList &values, const char *where, bool keep)
 {
-    if (isBroken())
-        throw lostConnection(m_label, QString::fromLatin1(where));
     std::vector<QByteArray> texts(values.size());
     std::vector<const char *> params(values.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -324,6 +322,13 @@ PgResult PgConnection::exec(const QByteArray &sql, const QVariantList &values, c
         texts[i] = textOf(values[i], &null);
         params[i] = null ? nullptr : texts[i].constData();
     }
+    return execTexts(sql, params, where, keep);
+}
+
+PgResult PgConnection::execTexts(const QByteArray &sql, const std::vector<const char *> &params, const char *where, bool keep)
+{
+    if (isBroken())
+        throw lostConnection(m_label, QString::fromLatin1(where));
     PGresult *r = nullptr;
     if (keep) {
         auto it = m_prepared.constFind(sql);
@@ -336,8 +341,7 @@ PgResult PgConnection::exec(const QByteArray &sql, const QVariantList &values, c
         }
         r = PQexecPrepared(m_conn, it->constData(), int(params.size()), params.data(), nullptr, nullptr, 0);
     } else {
-        r = PQexecParams(m_conn, serverSql(sql).constData(), int(params.size()), nullptr, params.data(), nullptr,
-                         nullptr, 0);
+        r = PQexecParams(m_conn, serverSql(sql).constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     }
     PgResult res(r);
     if (!res.isValidCommand())

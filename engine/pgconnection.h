@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -61,6 +62,8 @@ public:
     // Runs one statement with "?" marks bound in order. Prepared once per
     // connection and kept for reuse when `keep` is true.
     PgResult exec(const QByteArray &sql, const QVariantList &values, const char *where, bool keep = true);
+    // The same with the values in the server's text form already (null: no value).
+    PgResult execTexts(const QByteArray &sql, const std::vector<const char *> &params, const char *where, bool keep);
     // Runs statements without values (several may be given at once; no marks).
     void execScript(const QByteArray &sql, const char *where);
 
