@@ -1,6 +1,7 @@
 #include "compaction.h"
 
 #include "backend.h"
+#include "connectionfile.h"
 #include "database.h"
 #include "dberror.h"
 
@@ -134,8 +135,12 @@ bool replaceByRename(const QString &from, const QString &to)
     return true;
 }
 
+void checkWholeFile(const QString &path) { backend::sqlite::checkWhole(path, "compact"); }
+
 void compactOrders(const QString &dir, const ReplaceStep &replace)
 {
+    if (connectionfile::existsIn(dir))
+        return compactServerOrders(dir);
     const QString orders = ordersPathIn(dir);
     const QString backup = backupPathIn(dir);
 

@@ -30,6 +30,19 @@ QString backupPathIn(const QString &dir);
 //  6. `replace` puts the copy in place of orders.mdb.
 // Afterwards orders.mdb is compacted and ordbkp.mdb is a copy of it. Throws
 // qm::DbError when a step fails; orders.mdb is then the database it was.
+// A folder whose connection file chooses a server database compacts that
+// database instead (compactServerOrders).
 void compactOrders(const QString &dir, const ReplaceStep &replace = replaceByRename);
+
+// Compacts the server database of `dir`/orders.conn: refused while any other
+// desk has it open (and keeps new desks out meanwhile); writes ordbkp.mdb in
+// `dir` as an ordinary suite file with every row of the nine tables, checked
+// against the server's row counts and totals and by the file engine; then
+// compacts the server's tables. Deletes no data. Throws qm::DbError.
+void compactServerOrders(const QString &dir);
+
+// Whether the file at path is a whole database by the file engine's own
+// check. Throws qm::DbError when not.
+void checkWholeFile(const QString &path);
 
 } // namespace qm

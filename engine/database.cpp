@@ -1,5 +1,9 @@
 #include "database.h"
 #include "backend.h"
+#include "connectionfile.h"
+#include "pgbackend.h"
+#include "pgconnection.h"
+#include "serveropen.h"
 #include "schema.h"
 
 #include <QDir>
@@ -99,7 +103,41 @@ qint64 Database::lastInsertId() const { return d->connection->lastInsertId(); }
 
 qint64 Database::changes() const { return d->connection->changes(); }
 
-std::shared_ptr<Database> Database::open(const QString &path) { return openInternal(path, LockMode::Shared); }
+std::shared_ptr<Database> Database::open(const QString &path)
+{
+    const QString conn = connectionFileFor(path);
+    if (!conn.isEmpty())
+        return openServer(conn, false);
+    return openInternal(path, LockMode::Shared);
+}
+
+QString Database::connectionFileFor(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.fileName().endsWith(QStringLiteral(".conn"), Qt::CaseInsensitive))
+        return path;
+    // The folder's connection file wins over its orders.mdb.
+    if (fi.fileName() == QLatin1String(FileName) && connectionfile::existsIn(fi.absolutePath()))
+        return connectionfile::pathIn(fi.absolutePath());
+    return {};
+}
+
+std::shared_ptr<Database> Database::openServer(const QString &connectionFile, bool alone)
+{
+    const QString conninfo = connectionfile::read(connectionFile);
+    std::shared_ptr<Database> db(new Database(connectionFile, std::make_unique<Private>()));
+    db->m_server = true;
+    db->d->connection = backend::server::open(conninfo, alone, DefaultBusyTimeoutMs);
+    return db;
+}
+
+std::shared_ptr<Database> Database::openAlone(const QString &connectionFile) { return openServer(connectionFile, true); }
+
+bool Database::serverHasTables(const QString &connectionFile)
+{
+    PgConnection c(connectionfile::read(connectionFile));
+    return serveropen::tableCount(c) > 0;
+}
 
 std::shared_ptr<Database> Database::openInternal(const QString &path, LockMode mode)
 {
@@ -147,6 +185,12 @@ void Database::checkTables() const
 
 void Database::create(const QString &path)
 {
+    const QString conn = connectionFileFor(path);
+    if (!conn.isEmpty()) {
+        PgConnection c(connectionfile::read(conn));
+        serveropen::makeTables(c);
+        return;
+    }
     // O_EXCL: an existing file is never touched, even one made a moment ago.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -31,10 +31,23 @@ public:
     static QString defaultPath();
 
     // Opens an existing database of the suite; never creates one, and writes
-    // nothing into a file it refuses. Throws DbError.
+    // nothing into a file it refuses. Throws DbError. A connection file
+    // (*.conn), or orders.mdb of a folder that holds orders.conn, opens the
+    // server database the connection file names instead.
     static std::shared_ptr<Database> open(const QString &path = defaultPath());
-    // Makes a new, empty database with the nine tables; refuses an existing file.
+    // Makes a new, empty database with the nine tables; refuses an existing
+    // file. For a connection file: the tables in the server database it
+    // names, which must be empty.
     static void create(const QString &path);
+    // The connection file that path stands for; empty when path is a file
+    // of the engine's own.
+    static QString connectionFileFor(const QString &path);
+    static bool isServerPath(const QString &path) { return !connectionFileFor(path).isEmpty(); }
+    // Whether the server database a connection file names has any table.
+    static bool serverHasTables(const QString &connectionFile);
+    // A server database opened only while no other desk has it open; other
+    // desks wait or are refused until it is closed (the compaction).
+    static std::shared_ptr<Database> openAlone(const QString &connectionFile);
     // Compacts src into the new file dst. Refused while another program holds
     // src open. dst must not exist.
     static void compactDatabase(const QString &src, const QString &dst);
@@ -43,7 +56,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // The file, or for a server database its connection file.
     QString path() const { return m_path; }
+    bool isServer() const { return m_server; }
 
     // A statement of its own, finalized when it goes. Throws DbError.
     Statement prepare(const QString &sql, const char *where) const;
@@ -131,8 +146,10 @@ private:
     enum class LockMode { Shared, UnderExclusive };
     Database(const QString &path, std::unique_ptr<Private> d);
     static std::shared_ptr<Database> openInternal(const QString &path, LockMode mode);
+    static std::shared_ptr<Database> openServer(const QString &connectionFile, bool alone);
     void checkTables() const;
     QString m_path;
+    bool m_server = false;
     std::unique_ptr<Private> d;
     int m_txDepth = 0;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;

@@ -1,0 +1,105 @@
+#include "dbcopy.h"
+#include "database.h"
+#include "schema.h"
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+QString fieldList(const TableDef &t)
+{
+    QStringList cols;
+    for (const auto &f : t.fields)
+        cols << schema::quoteIdent(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+// One row of figures per table: the row count, then per field the sum of a
+// number field or the summed length of a text or date field.
+QVector<double> figuresOf(Database &db, const TableDef &t)
+{
+    QStringList parts{QStringLiteral("count(*)")};
+    for (const auto &f : t.fields) {
+        const QString q = schema::quoteIdent(f.name);
+        parts << (f.type == FieldType::Number ? QStringLiteral("sum(%1)").arg(q)
+                                              : QStringLiteral("sum(length(CAST(%1 AS TEXT)))").arg(q));
+    }
+    Statement st = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), schema::quoteIdent(t.name)),
+                           {}, "check copy");
+    QVector<double> out;
+    if (st.next())
+        for (int i = 0; i < st.columnCount(); ++i)
+            out << st.number(i);
+    return out;
+}
+
+bool sameFigure(double a, double b)
+{
+    // Sums of the same numbers added in another order may differ in the
+    // last bits, nothing more.
+    return a == b || std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+} // namespace
+
+bool isEmptyDatabase(Database &db)
+{
+    for (const auto &t : schema::tables()) {
+        Statement st = db.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::quoteIdent(t.name)), {}, "check copy");
+        if (st.next())
+            return false;
+    }
+    return true;
+}
+
+void copyDatabase(Database &from, Database &to, const CopyProgress &progress)
+{
+    Database::Transaction tx(to);
+    if (!isEmptyDatabase(to))
+        throw DbError(ErrFileExists, QStringLiteral("The database %1 holds rows already; a copy goes only into an empty one.")
+                                         .arg(to.path()),
+                      QStringLiteral("copy"));
+    Database::ReadSnapshot snapshot(from);
+    for (const auto &t : schema::tables()) {
+        const int n = int(t.fields.size());
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
+            marks << QStringLiteral("?");
+        Statement read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fieldList(t), schema::quoteIdent(t.name)),
+                                      "copy");
+        Statement write = to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(schema::quoteIdent(t.name), fieldList(t), marks.join(QStringLiteral(", "))),
+                                     "copy");
+        qint64 rows = 0;
+        while (read.next()) {
+            for (int i = 0; i < n; ++i) {
+                if (read.isNull(i))
+                    write.bindNull(i + 1);
+                else if (t.fields[size_t(i)].type == FieldType::Number)
+                    write.bind(i + 1, read.number(i));
+                else
+                    write.bind(i + 1, read.text(i));
+            }
+            write.run();
+            ++rows;
+        }
+        const QVector<double> have = figuresOf(from, t);
+        const QVector<double> made = figuresOf(to, t);
+        bool same = have.size() == made.size();
+        for (int i = 0; same && i < have.size(); ++i)
+            same = sameFigure(have[i], made[i]);
+        if (!same || have.value(0) != double(rows))
+            throw DbError(ErrEngine, QStringLiteral("The copy of table %1 does not match its source (row counts or totals "
+                                                    "differ); nothing was stored.")
+                                         .arg(t.name),
+                          QStringLiteral("copy"));
+        if (progress)
+            progress(t.name, rows);
+    }
+    snapshot.end();
+    tx.commit();
+}
+
+} // namespace qm
