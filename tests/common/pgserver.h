@@ -13,6 +13,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include "dberror.h"
+#include "pgconnection.h"
+#include "serveropen.h"
 
 #include <libpq-fe.h>
 #include <cerrno>
@@ -62,6 +67,41 @@ public:
         if (nameOut)
             *nameOut = name;
         return conninfo(name);
+    }
+
+    // A new database with the suite's nine tables, copied from a template
+    // made once per test program by the suite's own code; its connection line.
+    QString createSuiteDatabase()
+    {
+        if (!isUp())
+            return {};
+        if (m_template.isEmpty()) {
+            QString name;
+            const QString info = createDatabase(&name);
+            if (info.isEmpty())
+                return {};
+            try {
+                qm::PgConnection c(info);
+                qm::serveropen::makeTables(c);
+            } catch (const qm::DbError &e) {
+                m_error = e.description();
+                return {};
+            }
+            m_template = name;
+        }
+        const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_counter);
+        QString err;
+        // The template's last session may still be ending on the server.
+        for (int attempt = 0;; ++attempt) {
+            if (exec(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, m_template), &err))
+                return conninfo(name);
+            if (attempt >= 50 || !err.contains(QStringLiteral("being accessed"))) {
+                m_error = err;
+                return {};
+            }
+            QThread::msleep(50);
+        }
     }
 
     // Runs SQL on one database of the server as the test role.
@@ -238,7 +278,7 @@ private:
     }
 
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/qmpg-XXXXXX")};
-    QString m_bin, m_data, m_runAs, m_error;
+    QString m_bin, m_data, m_runAs, m_error, m_template;
     int m_counter = 0;
 };
 

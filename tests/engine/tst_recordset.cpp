@@ -55,6 +55,8 @@ struct RecordingListener : RecordsetListener {
 class TestRecordset : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void movesAndPositions();
     void emptySet();
     void keySetIsFixedRowsAreReadWhenVisited();
