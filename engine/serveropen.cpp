@@ -110,8 +110,9 @@ void makeTables(PgConnection &c)
         PgResult folds = c.exec(serverschema::caseFoldingCheck().toUtf8(), {}, "make database", false);
         if (!folds.value(0, 0).toBool())
             throw DbError(ErrNotADatabase,
-                          QStringLiteral("The database %1 cannot compare letters outside ASCII without regard to case; "
-                                         "make it with ENCODING 'UTF8' and a UTF-8 locale (for example LC_CTYPE 'C.UTF-8').")
+                          QStringLiteral("The database %1 does not compare text as the suite needs; make it with "
+                                         "ENCODING 'UTF8' and LC_CTYPE and LC_COLLATE 'C' (createdb --encoding=UTF8 "
+                                         "--locale=C --template=template0).")
                               .arg(c.label()),
                           QStringLiteral("make database"));
         c.execScript("COMMIT", "make database");

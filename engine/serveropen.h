@@ -27,8 +27,8 @@ bool heldElsewhere(PgConnection &c);
 // The user tables of the current schema (makedb refuses a database with any).
 int tableCount(PgConnection &c);
 // Makes the nine tables and the marker in an existing, empty database, all or
-// nothing. Refuses a database that has tables already, or whose server does
-// not fold letter case outside ASCII (its encoding or character type).
+// nothing. Refuses a database that has tables already, or that does not
+// compare text as the file does (its encoding, character type or order).
 void makeTables(PgConnection &c);
 
 } // namespace serveropen

@@ -38,11 +38,12 @@ QStringList createStatements()
 {
     QStringList out;
     out << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
-    // Letters compared as the file's patterns compare them: lower case,
+    // Letters compared as the file's patterns compare them: lower case also
+    // outside ASCII (by ICU, whatever the database's own character type),
     // composed alike, the sharp s as "ss". "*" and "?" become LIKE's "%" and
     // "_", and LIKE's own marks in the pattern stand for themselves.
     out << QStringLiteral("CREATE OR REPLACE FUNCTION qm_fold(v text) RETURNS text LANGUAGE sql IMMUTABLE "
-                          "PARALLEL SAFE STRICT RETURN replace(normalize(lower(v), NFC), 'ß', 'ss')");
+                          "PARALLEL SAFE STRICT RETURN replace(normalize(lower(v COLLATE \"und-x-icu\"), NFC), 'ß', 'ss')");
     out << QStringLiteral("CREATE OR REPLACE FUNCTION qm_like(p text, v text) RETURNS boolean LANGUAGE sql IMMUTABLE "
                           "PARALLEL SAFE RETURN coalesce(p = '*' AND v IS NOT NULL OR qm_fold(v) LIKE "
                           "replace(replace(replace(replace(replace(qm_fold(p), '\\', '\\\\'), '%', '\\%'), '_', '\\_'), "
@@ -74,7 +75,11 @@ QStringList createStatements()
 
 QString caseFoldingCheck()
 {
-    return QStringLiteral("SELECT current_setting('server_encoding') = 'UTF8' AND lower('ÄÉÕ') = 'äéõ' AND 'A100'::citext = 'a100'::citext AND 'Émile'::citext = 'émile'::citext");
+    // citext folds letters by the database's character type: only under "C"
+    // does it fold ASCII letters alone, as the file's keys and sorting do.
+    return QStringLiteral("SELECT current_setting('server_encoding') = 'UTF8' AND 'A100'::citext = 'a100'::citext "
+                          "AND 'É'::citext <> 'é'::citext AND '9999'::citext > '10000'::citext AND 'b'::citext > 'A'::citext "
+                          "AND qm_like('é*', 'ÉCOLE')");
 }
 
 } // namespace qm::serverschema

@@ -1,7 +1,8 @@
 #pragma once
 // The nine tables as a PostgreSQL database holds them, with the same refusals
-// as the file: citext for every text field (case-insensitive equality,
-// sorting and unique keys, by the server's own maintained extension), named
+// as the file: citext for every text field (equality, sorting and unique keys
+// without regard to the case of ASCII letters, as the file's NOCASE, in a
+// database of character type "C"), named
 // checks for widths, numbers and real dates, a hidden identity column "rowid"
 // as the stable key of each row, qm_like() for the name patterns, and the
 // marker table that tells the suite's database from a foreign one.
@@ -18,8 +19,9 @@ constexpr int OpenLockId = 1;
 
 // Everything makedb runs, in one transaction, on an empty database.
 QStringList createStatements();
-// True when the server folds letter case outside ASCII, as the suite needs:
-// the statement gives one boolean.
+// True when the database compares keys as the file does (UTF-8, ASCII
+// letters without case, text order) and folds any letter in patterns: the
+// statement gives one boolean.
 QString caseFoldingCheck();
 
 } // namespace qm::serverschema

@@ -231,7 +231,7 @@ private:
         QString out;
         if (!run(QStringLiteral("initdb"),
                  {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--auth=trust"),
-                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-N")},
+                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")},
                  &out)) {
             m_error = QStringLiteral("initdb failed: ") + out;
             return;

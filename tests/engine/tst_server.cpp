@@ -63,7 +63,7 @@ private Q_SLOTS:
     void foreignDatabaseIsRefusedAndLeftAlone();
     void openLockSharedByDesksExcludesCompaction();
     void tablesAreMadeOnlyInAnEmptyDatabase();
-    void tablesNeedCaseFoldingOutsideAscii();
+    void tablesNeedTheFilesCaseRules();
     void marksOutsideQuotesAreNumbered_data();
     void marksOutsideQuotesAreNumbered();
     void fileDialectInTheServersWords_data();
@@ -223,12 +223,14 @@ void TestServer::textKeysIgnoreCaseAndSortAsText()
     QCOMPARE(errorOf(*c, ins, {"a100"}, &text), int(ErrDuplicateKey));
     QVERIFY2(text.contains(QStringLiteral("ORDERNO")), qPrintable(text));
     QCOMPARE(errorOf(*c, ins, {QStringLiteral("ÉMILE")}), int(ErrDuplicateKey));
+    // As on the file, letters outside ASCII keep their case in keys.
+    QCOMPARE(errorOf(*c, ins, {QStringLiteral("émile")}), 0);
     QCOMPARE(c->exec("SELECT count(*) FROM \"POHDR\" WHERE \"ORDERNO\" = ?", {"a100"}, "test").int64(0, 0), 1);
     PgResult r = c->exec("SELECT \"ORDERNO\" FROM \"POHDR\" ORDER BY \"ORDERNO\"", {}, "test");
     QStringList order;
     for (int i = 0; i < r.rows(); ++i)
         order << r.value(i, 0).toString();
-    QCOMPARE(order, QStringList({"10000", "9999", "A100", "b7", QStringLiteral("Émile")}));
+    QCOMPARE(order, QStringList({"10000", "9999", "A100", "b7", QStringLiteral("Émile"), QStringLiteral("émile")}));
 }
 
 void TestServer::patterns_data()
@@ -358,21 +360,22 @@ void TestServer::tablesAreMadeOnlyInAnEmptyDatabase()
     }
 }
 
-// A database whose character type folds ASCII only would let "É" and "é"
-// be two keys: it is refused, and nothing is left in it.
-void TestServer::tablesNeedCaseFoldingOutsideAscii()
+// Keys compare as on the file: ASCII letters without case, others as they
+// are. A database whose character type folds every letter would make "É"
+// and "é" one key where the file has two: it is refused, and left empty.
+void TestServer::tablesNeedTheFilesCaseRules()
 {
-    const QString name = QStringLiteral("asciionly_%1").arg(::getpid());
+    const QString name = QStringLiteral("unicodefolding_%1").arg(::getpid());
     QVERIFY(PgServer::instance().exec(QStringLiteral("postgres"),
-                                      QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C' "
-                                                     "LC_COLLATE 'C'")
+                                      QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE 'C.UTF-8' "
+                                                     "LC_COLLATE 'C.UTF-8'")
                                           .arg(name)));
     PgConnection c(PgServer::instance().conninfo(name));
     try {
         serveropen::makeTables(c);
-        QFAIL("tables were made in an ASCII-only database");
+        QFAIL("tables were made in a database that folds every letter");
     } catch (const DbError &e) {
-        QVERIFY2(e.description().contains(QStringLiteral("UTF-8")), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(QStringLiteral("--locale=C")), qPrintable(e.description()));
     }
     QCOMPARE(serveropen::tableCount(c), 0);
 }
