@@ -2,6 +2,7 @@
 #include "database.h"
 #include "schema.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -64,26 +65,48 @@ void copyDatabase(Database &from, Database &to, const CopyProgress &progress)
     Database::ReadSnapshot snapshot(from);
     for (const auto &t : schema::tables()) {
         const int n = int(t.fields.size());
-        QStringList marks;
-        for (int i = 0; i < n; ++i)
-            marks << QStringLiteral("?");
+        // Rows go in batches of one statement each: far fewer round trips to
+        // a server, and fewer statements on the file.
+        const int perBatch = std::max(1, 900 / n);
+        auto insertOf = [&](int rowCount) {
+            QStringList marks, rowsText;
+            for (int i = 0; i < n; ++i)
+                marks << QStringLiteral("?");
+            const QString one = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            for (int r = 0; r < rowCount; ++r)
+                rowsText << one;
+            return to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                  .arg(schema::quoteIdent(t.name), fieldList(t), rowsText.join(QStringLiteral(", "))),
+                              "copy");
+        };
         Statement read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fieldList(t), schema::quoteIdent(t.name)),
                                       "copy");
-        Statement write = to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(schema::quoteIdent(t.name), fieldList(t), marks.join(QStringLiteral(", "))),
-                                     "copy");
+        Statement batch = insertOf(perBatch);
         qint64 rows = 0;
+        QVariantList pending; // the rows of the batch being gathered, field by field
+        pending.reserve(perBatch * n);
         while (read.next()) {
             for (int i = 0; i < n; ++i) {
                 if (read.isNull(i))
-                    write.bindNull(i + 1);
+                    pending << QVariant();
                 else if (t.fields[size_t(i)].type == FieldType::Number)
-                    write.bind(i + 1, read.number(i));
+                    pending << read.number(i);
                 else
-                    write.bind(i + 1, read.text(i));
+                    pending << read.text(i);
             }
-            write.run();
             ++rows;
+            if (pending.size() == qsizetype(perBatch) * n) {
+                batch.bindAll(pending);
+                batch.run();
+                pending.clear();
+            }
+        }
+        if (!pending.isEmpty()) {
+            Statement single = insertOf(1);
+            for (qsizetype at = 0; at < pending.size(); at += n) {
+                single.bindAll(pending.mid(at, n));
+                single.run();
+            }
         }
         const QVector<double> have = figuresOf(from, t);
         const QVector<double> made = figuresOf(to, t);

@@ -89,19 +89,33 @@ public:
             }
             m_template = name;
         }
+        return copyOfDatabase(m_template);
+    }
+
+    // A new database as a copy of an existing one (which must have no
+    // session open); its connection line.
+    QString copyOfDatabase(const QString &source, QString *nameOut = nullptr)
+    {
         const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_counter);
         QString err;
-        // The template's last session may still be ending on the server.
+        // The source's last session may still be ending on the server.
         for (int attempt = 0;; ++attempt) {
             if (exec(QStringLiteral("postgres"),
-                     QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, m_template), &err))
-                return conninfo(name);
+                     QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, source), &err))
+                break;
             if (attempt >= 50 || !err.contains(QStringLiteral("being accessed"))) {
                 m_error = err;
                 return {};
             }
             QThread::msleep(50);
         }
+        if (nameOut)
+            *nameOut = name;
+        return conninfo(name);
+    }
+    static QString databaseOf(const QString &conninfo)
+    {
+        return conninfo.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
     }
 
     // Runs SQL on one database of the server as the test role.

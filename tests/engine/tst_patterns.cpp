@@ -25,6 +25,8 @@ QStringList names(std::initializer_list<const char *> l)
 class TestPatterns : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void matching_data();
     void matching();
     void matchingInTheDatabase_data() { matching_data(); }

@@ -1,6 +1,8 @@
 // The inventory update through its window: the figures of the edge cases, the
 // progress line, the same figures as a literal line-by-line posting on random
 // small files, engine errors part-way, and runs killed part-way.
+#include "connectionfile.h"
+#include "dbcopy.h"
 #include "fixture.h"
 #include "formats.h"
 #include "busycursor.h"
@@ -68,9 +70,10 @@ void build(Fixture &f, const QStringList &script)
             f.exec(QStringLiteral("INSERT INTO QTDET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT) VALUES (?, ?, ?, ?, 1)"),
                    {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3])});
         } else if (kind == QLatin1String("olderfile")) {
-            f.exec(QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
+            // The unique index on the item code, as each engine names it.
+            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"INVENT.ITEMCODE\"") : QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
         } else if (kind == QLatin1String("nounique")) {
-            f.exec(QStringLiteral("DROP INDEX \"POHDR_ORDERNO\""));
+            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"POHDR.ORDERNO\"") : QStringLiteral("DROP INDEX \"POHDR_ORDERNO\""));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown fixture row: ") + row));
         }
@@ -262,11 +265,30 @@ void copyDatabase(const QString &from, const QString &to)
     db->exec(QStringLiteral("VACUUM INTO ?"), {to}, "test copy");
 }
 
+// An exact copy of the fixture's database, on its engine, for toDir's
+// orders.mdb (a server copy is named by toDir's orders.conn).
+void copyOfFixture(qmtest::Fixture &f, const QString &toDir)
+{
+    if (!f.onServer()) {
+        copyDatabase(f.path, qm::Database::pathIn(toDir));
+        return;
+    }
+    const QString source = qmtest::PgServer::databaseOf(qm::connectionfile::read(qm::Database::connectionFileFor(f.path)));
+    f.db.reset(); // a database is copied on the server with no session open
+    const QString info = qmtest::PgServer::instance().copyOfDatabase(source);
+    f.db = qm::Database::open(f.path);
+    QFile conn(toDir + QStringLiteral("/orders.conn"));
+    QVERIFY(conn.open(QIODevice::WriteOnly));
+    conn.write(info.toUtf8());
+}
+
 } // namespace
 
 class TestPosting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void initTestCase();
     void figures_data();
     void figures();
@@ -280,7 +302,12 @@ private Q_SLOTS:
     void killedRunLeavesOldOrCompleteFigures();
 
 private:
+    // A folder for the killed run's database: a copy of the large file, on
+    // the fixture's engine.
+    QString bigCopyIn(const QString &dir);
+
     std::unique_ptr<QTemporaryDir> m_big; // a large file made by makedb, never changed
+    QString m_bigServer;                  // the same on the test server, never changed
     QStringList m_bigBefore;              // its figures as made
     QStringList m_bigPosted;              // and after one complete run
 };
@@ -433,7 +460,7 @@ void TestPosting::sameFiguresAsLineByLinePosting()
     build(f, randomScript(seed));
     QTemporaryDir byHand;
     const QString byHandPath = qm::Database::pathIn(byHand.path());
-    copyDatabase(f.path, byHandPath);
+    copyOfFixture(f, byHand.path());
     {
         auto db = qm::Database::open(byHandPath);
         postLineByLine(db);
@@ -452,17 +479,26 @@ void TestPosting::engineErrorStopsTheRunAndLeavesTheItems()
     Fixture f;
     build(f, L({"item A 7 70 10", "item B 1 1 1", "po 1 PO", "pl 1 A 2 4", "pl 1 B 3 9"}));
     // Another program's rule refuses B's new figures part-way through the writing.
-    f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT WHEN NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 "
-                          "BEGIN SELECT RAISE(ABORT, 'item B is held'); END"));
+    if (f.onServer())
+    {
+        f.exec(QStringLiteral("CREATE FUNCTION refuse_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 THEN RAISE EXCEPTION 'item B is held'; END IF; "
+                              "RETURN NEW; END $$"));
+        f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT FOR EACH ROW EXECUTE FUNCTION refuse_b()"));
+    }
+    else
+        f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT WHEN NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 "
+                              "BEGIN SELECT RAISE(ABORT, 'item B is held'); END"));
     const Run r = post(f.dir.path());
     QCOMPARE(r.messages.size(), 1);
     QVERIFY2(r.messages[0].startsWith(QLatin1String("Data error:")) && r.messages[0].size() > 11, qPrintable(r.messages[0]));
     QVERIFY(r.finalText != QLatin1String("Inventory File Update Completed"));
     QVERIFY(r.buttonsBack);
     QCOMPARE(::figures(*f.db), (L({"A 7 70 10", "B 1 1 1"})));
-    QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    if (!f.onServer())
+        QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 
-    f.exec(QStringLiteral("DROP TRIGGER refuse_b"));
+    f.exec(f.onServer() ? QStringLiteral("DROP TRIGGER refuse_b ON INVENT") : QStringLiteral("DROP TRIGGER refuse_b"));
     const Run again = post(f.dir.path());
     QCOMPARE(again.messages, QStringList());
     QCOMPARE(::figures(*f.db), (L({"A 2 4 2", "B 3 9 3"})));
@@ -493,8 +529,7 @@ void TestPosting::killedRunLeavesOldOrCompleteFigures()
 {
     QFETCH(QString, killAt);
     QTemporaryDir dir;
-    const QString path = qm::Database::pathIn(dir.path());
-    copyDatabase(qm::Database::pathIn(m_big->path()), path);
+    const QString path = bigCopyIn(dir.path());
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -525,9 +560,11 @@ void TestPosting::killedRunLeavesOldOrCompleteFigures()
 
     {
         auto db = qm::Database::open(path);
-        qm::Statement check = db->exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
-        QVERIFY(check.next());
-        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        if (!db->isServer()) {
+            qm::Statement check = db->exec(QStringLiteral("PRAGMA integrity_check"), {}, "test");
+            QVERIFY(check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        }
         const QStringList after = ::figures(*db);
         // The items are written in one transaction: all as they were, or all posted.
         QVERIFY(after == m_bigBefore || after == m_bigPosted);
@@ -535,6 +572,30 @@ void TestPosting::killedRunLeavesOldOrCompleteFigures()
     const Run complete = post(dir.path());
     QCOMPARE(complete.finalText, QStringLiteral("Inventory File Update Completed"));
     QCOMPARE(::figures(*qm::Database::open(path)), m_bigPosted);
+}
+
+QString TestPosting::bigCopyIn(const QString &dir)
+{
+    const QString path = qm::Database::pathIn(dir);
+    if (qmtest::currentEngine() == qmtest::Engine::File) {
+        copyDatabase(qm::Database::pathIn(m_big->path()), path);
+        return path;
+    }
+    qmtest::PgServer &server = qmtest::PgServer::instance();
+    if (m_bigServer.isEmpty()) {
+        QTemporaryDir made;
+        const QString conn = qmtest::serverDatabaseIn(made.path());
+        {
+            auto source = qm::Database::open(qm::Database::pathIn(m_big->path()));
+            auto target = qm::Database::open(conn);
+            qm::copyDatabase(*source, *target);
+        }
+        m_bigServer = qmtest::PgServer::databaseOf(qm::connectionfile::read(conn));
+    }
+    QFile connFile(dir + QStringLiteral("/orders.conn"));
+    if (connFile.open(QIODevice::WriteOnly))
+        connFile.write(server.copyOfDatabase(m_bigServer).toUtf8());
+    return path;
 }
 
 QTEST_MAIN(TestPosting)
