@@ -3,7 +3,9 @@
 // the file, or a database of the test server named by the folder's
 // orders.conn (then path, the folder's orders.mdb, stands for the server
 // database, as it does for the programs).
+#include "connectionfile.h"
 #include "database.h"
+#include "dbcopy.h"
 #include "pgserver.h"
 
 #include <QDir>
@@ -60,6 +62,37 @@ inline QString serverDatabaseIn(const QString &dir)
         throw std::runtime_error("could not write orders.conn");
     conn.write(info.toUtf8() + "\n");
     return conn.fileName();
+}
+
+// toDir's orders.mdb as a copy of the database file at source, on the
+// current engine: the file copied as it is, or a server database holding
+// its rows (made once and kept in serverCache, then copied on the server).
+inline QString copyOnEngine(const QString &source, const QString &toDir, QString &serverCache)
+{
+    const QString path = qm::Database::pathIn(toDir);
+    if (currentEngine() == Engine::File) {
+        auto db = qm::Database::open(source);
+        db->exec(QStringLiteral("VACUUM INTO ?"), {path}, "test copy");
+        return path;
+    }
+    if (serverCache.isEmpty()) {
+        QTemporaryDir made;
+        const QString conn = serverDatabaseIn(made.path());
+        {
+            auto from = qm::Database::open(source);
+            auto to = qm::Database::open(conn);
+            qm::copyDatabase(*from, *to);
+        }
+        serverCache = PgServer::databaseOf(qm::connectionfile::read(conn));
+    }
+    const QString info = PgServer::instance().copyOfDatabase(serverCache);
+    if (info.isEmpty())
+        throw std::runtime_error("the test server made no copy: " + PgServer::instance().error().toStdString());
+    QFile conn(toDir + QStringLiteral("/orders.conn"));
+    if (!conn.open(QIODevice::WriteOnly))
+        throw std::runtime_error("could not write orders.conn");
+    conn.write(info.toUtf8() + "\n");
+    return path;
 }
 
 struct Fixture {

@@ -576,26 +576,7 @@ void TestPosting::killedRunLeavesOldOrCompleteFigures()
 
 QString TestPosting::bigCopyIn(const QString &dir)
 {
-    const QString path = qm::Database::pathIn(dir);
-    if (qmtest::currentEngine() == qmtest::Engine::File) {
-        copyDatabase(qm::Database::pathIn(m_big->path()), path);
-        return path;
-    }
-    qmtest::PgServer &server = qmtest::PgServer::instance();
-    if (m_bigServer.isEmpty()) {
-        QTemporaryDir made;
-        const QString conn = qmtest::serverDatabaseIn(made.path());
-        {
-            auto source = qm::Database::open(qm::Database::pathIn(m_big->path()));
-            auto target = qm::Database::open(conn);
-            qm::copyDatabase(*source, *target);
-        }
-        m_bigServer = qmtest::PgServer::databaseOf(qm::connectionfile::read(conn));
-    }
-    QFile connFile(dir + QStringLiteral("/orders.conn"));
-    if (connFile.open(QIODevice::WriteOnly))
-        connFile.write(server.copyOfDatabase(m_bigServer).toUtf8());
-    return path;
+    return qmtest::copyOnEngine(qm::Database::pathIn(m_big->path()), dir, m_bigServer);
 }
 
 QTEST_MAIN(TestPosting)

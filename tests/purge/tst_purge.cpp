@@ -141,6 +141,8 @@ QString bigCutOff() { return QDate(2020, 1, 1).addDays(1249).toString(QStringLit
 class TestPurge : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void initTestCase();
     void purgedOrders_data();
     void purgedOrders();
@@ -157,6 +159,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_big; // never changed
+    QString m_bigServer;                  // the same on the test server, never changed
     QStringList m_bigPurged;              // its orders after one complete purge
 };
 
@@ -290,11 +293,14 @@ void TestPurge::progressLine()
     QFETCH(QStringList, expected);
     Fixture f;
     // Every header is counted, purged or not; the "PO" and "IV" dated 1990 go.
-    f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-                          "INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) SELECT CAST(i AS TEXT), "
-                          "CASE WHEN i % 2 = 1 THEN 'RQ' ELSE 'PO' END, "
-                          "CASE WHEN i % 3 = 0 THEN '2050-01-01' ELSE '1990-01-01' END FROM n WHERE i < ?"),
-           {purchaseHeaders, purchaseHeaders});
+    // (A date given as a literal of its own, which either engine takes for
+    // its date field.)
+    for (const char *when : {"i % 3 = 0", "i % 3 <> 0"})
+        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                              "INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) SELECT CAST(i AS TEXT), "
+                              "CASE WHEN i % 2 = 1 THEN 'RQ' ELSE 'PO' END, %1 FROM n WHERE i < ? AND %2")
+                   .arg(QLatin1String(qstrcmp(when, "i % 3 = 0") == 0 ? "'2050-01-01'" : "'1990-01-01'"), QLatin1String(when)),
+               {purchaseHeaders, purchaseHeaders});
     f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                           "INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) SELECT CAST(i AS TEXT), 'IV', '1990-01-01' "
                           "FROM n WHERE i < ?"),
@@ -320,8 +326,14 @@ void TestPurge::engineErrorStopsTheRunAndKeepsWholeOrders()
     build(f, L({"po P1 PO 1990-01-01 2", "po P2 PO 1990-01-01 2", "po P3 PO 1990-01-01 3", "po P4 PO 1990-01-01 2",
                 "so S1 IV 1990-01-01 1"}));
     // Another program's rule refuses P3's header after its lines were deleted.
-    f.exec(QStringLiteral("CREATE TRIGGER keep_p3 BEFORE DELETE ON POHDR WHEN OLD.ORDERNO = 'P3' "
-                          "BEGIN SELECT RAISE(ABORT, 'order P3 is held'); END"));
+    if (f.onServer()) {
+        f.exec(QStringLiteral("CREATE FUNCTION keep_p3() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF OLD.ORDERNO = 'P3' THEN RAISE EXCEPTION 'order P3 is held'; END IF; RETURN OLD; END $$"));
+        f.exec(QStringLiteral("CREATE TRIGGER keep_p3 BEFORE DELETE ON POHDR FOR EACH ROW EXECUTE FUNCTION keep_p3()"));
+    } else {
+        f.exec(QStringLiteral("CREATE TRIGGER keep_p3 BEFORE DELETE ON POHDR WHEN OLD.ORDERNO = 'P3' "
+                              "BEGIN SELECT RAISE(ABORT, 'order P3 is held'); END"));
+    }
     const Run r = purge(f.dir.path(), QStringLiteral("1995,12,31"));
     QCOMPARE(r.messages.size(), 1);
     QVERIFY2(r.messages[0].startsWith(QLatin1String("Data error:")) && r.messages[0].size() > 11, qPrintable(r.messages[0]));
@@ -329,9 +341,10 @@ void TestPurge::engineErrorStopsTheRunAndKeepsWholeOrders()
     QVERIFY(r.buttonsBack);
     // P1 and P2 stay purged; P3 keeps every line; the run stopped there.
     QCOMPARE(orders(*f.db), L({"PO P3 3", "PO P4 2", "SO S1 1"}));
-    QCOMPARE(integrity(*f.db), QStringLiteral("ok"));
+    if (!f.onServer())
+        QCOMPARE(integrity(*f.db), QStringLiteral("ok"));
 
-    f.exec(QStringLiteral("DROP TRIGGER keep_p3"));
+    f.exec(f.onServer() ? QStringLiteral("DROP TRIGGER keep_p3 ON POHDR") : QStringLiteral("DROP TRIGGER keep_p3"));
     const Run again = purge(f.dir.path(), QStringLiteral("1995,12,31"));
     QCOMPARE(again.messages, QStringList());
     QCOMPARE(orders(*f.db), QStringList());
@@ -360,8 +373,7 @@ void TestPurge::killedRunLeavesWholeOrders()
 {
     QFETCH(QString, pass);
     QTemporaryDir dir;
-    const QString path = qm::Database::pathIn(dir.path());
-    copyDatabase(qm::Database::pathIn(m_big->path()), path);
+    const QString path = qmtest::copyOnEngine(qm::Database::pathIn(m_big->path()), dir.path(), m_bigServer);
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -390,20 +402,21 @@ void TestPurge::killedRunLeavesWholeOrders()
 
     {
         auto db = qm::Database::open(path);
-        QCOMPARE(integrity(*db), QStringLiteral("ok"));
+        if (!db->isServer())
+            QCOMPARE(integrity(*db), QStringLiteral("ok"));
         // Every order left has all its lines: five for makedb's, none for the
         // headers without lines; the lines without a header are all there.
         for (const char *sql :
              {"SELECT count(*) FROM POHDR AS h WHERE (SELECT count(*) FROM PODET AS d WHERE d.ORDERNO = h.ORDERNO) "
-              "<> CASE WHEN h.ORDERNO GLOB 'X*' THEN 0 ELSE 5 END",
+              "<> CASE WHEN h.ORDERNO LIKE 'X%' THEN 0 ELSE 5 END",
               "SELECT count(*) FROM QTHDR AS h WHERE (SELECT count(*) FROM QTDET AS d WHERE d.ORDERNO = h.ORDERNO) "
-              "<> CASE WHEN h.ORDERNO GLOB 'X*' THEN 0 ELSE 5 END"}) {
+              "<> CASE WHEN h.ORDERNO LIKE 'X%' THEN 0 ELSE 5 END"}) {
             qm::Statement q = db->exec(QString::fromUtf8(sql), {}, "test");
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
         }
         qm::Statement orphans = db->exec(
-            QStringLiteral("SELECT (SELECT count(*) FROM PODET WHERE ORDERNO GLOB 'Y*') + (SELECT count(*) FROM QTDET WHERE ORDERNO GLOB 'Y*')"),
+            QStringLiteral("SELECT (SELECT count(*) FROM PODET WHERE ORDERNO LIKE 'Y%') + (SELECT count(*) FROM QTDET WHERE ORDERNO LIKE 'Y%')"),
             {}, "test");
         QVERIFY(orphans.next());
         QCOMPARE(orphans.value(0).toInt(), 100);
