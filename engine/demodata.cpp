@@ -381,14 +381,18 @@ void makeDatabase(const QString &path, bool demo, const Size *synthetic)
         return;
     try {
         auto db = Database::open(path);
+        // All or nothing: a server database is not left half-filled either.
+        Database::Transaction tx(*db);
         if (demo)
             fillDemo(*db);
         if (synthetic)
             fillSynthetic(*db, *synthetic);
+        tx.commit();
     } catch (const DbError &) {
         // A half-filled new file is of no use: it goes, and the error is told.
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(path + suffix);
+        if (!Database::isServerPath(path))
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(path + suffix);
         throw;
     }
 }

@@ -2,6 +2,7 @@
 // follow the suite's own rules, and the synthetic data set.
 #include "fixture.h"
 #include "database.h"
+#include "schema.h"
 
 #include <QProcess>
 #include <QTest>
@@ -35,6 +36,41 @@ int count(Database &db, const char *table)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// Every row of the nine tables in table order, every value as text (numbers
+// with all their digits), for comparing two databases.
+QStringList everyRow(Database &db)
+{
+    QStringList out;
+    for (const auto &t : schema::tables()) {
+        QStringList cols;
+        for (const auto &f : t.fields)
+            cols << schema::quoteIdent(f.name);
+        qm::Statement q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")),
+                                                                                       schema::quoteIdent(t.name)),
+                                  {}, "rows");
+        while (q.next()) {
+            QStringList row{t.name};
+            for (int i = 0; i < q.columnCount(); ++i)
+                row << (q.isNull(i) ? QStringLiteral("null")
+                                    : t.fields[size_t(i)].type == FieldType::Number ? QString::number(q.number(i), 'g', 17)
+                                                                                    : q.text(i));
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// An empty database of the test server (no tables), named by dir/orders.conn.
+QString emptyServerDatabaseIn(const QString &dir)
+{
+    const QString info = qmtest::PgServer::instance().createDatabase();
+    QFile f(dir + QStringLiteral("/orders.conn"));
+    if (info.isEmpty() || !f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("# the test server\n" + info.toUtf8() + "\n");
+    return f.fileName();
+}
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -54,6 +90,10 @@ private Q_SLOTS:
     void demoTotalsFollowTheOrderTotalsRules();
     void demoStockIsWhatTheInventoryUpdateComputes();
     void syntheticDataSet();
+    void serverTablesFromAConnectionFile();
+    void copyMovesABusinessToTheServerAndBack();
+    void refusedServerWork_data();
+    void refusedServerWork();
 };
 
 void TestMakedb::emptyDatabaseInTheWorkingDirectory()
@@ -237,6 +277,101 @@ void TestMakedb::syntheticDataSet()
                            {}, "t");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// makedb --conn: the demo business on the server is the file's, row for row.
+void TestMakedb::serverTablesFromAConnectionFile()
+{
+    QM_REQUIRE_SERVER();
+    QTemporaryDir dir, fileDir;
+    const QString conn = emptyServerDatabaseIn(dir.path());
+    QVERIFY(!conn.isEmpty());
+    const Run r = makedb(dir.path(), {QStringLiteral("--conn"), QStringLiteral("orders.conn"), QStringLiteral("--demo")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(makedb(fileDir.path(), {QStringLiteral("--demo")}).exitCode, 0);
+    auto server = Database::open(conn);
+    QVERIFY(server->isServer());
+    const QStringList onServer = everyRow(*server);
+    QVERIFY(onServer.size() > 100);
+    QCOMPARE(onServer, everyRow(*Database::open(Database::pathIn(fileDir.path()))));
+    server.reset();
+    // Made once, the database is refused a second time and left as it is.
+    const Run again = makedb(dir.path(), {QStringLiteral("--conn"), QStringLiteral("orders.conn")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("table(s) already")), qPrintable(again.err));
+    QCOMPARE(everyRow(*Database::open(conn)), onServer);
+}
+
+// makedb --copy: a business moves from its file to the server and back, and
+// comes back the same, row for row and digit for digit.
+void TestMakedb::copyMovesABusinessToTheServerAndBack()
+{
+    QM_REQUIRE_SERVER();
+    QTemporaryDir dir;
+    QCOMPARE(makedb(dir.path(), {QStringLiteral("--demo"), QStringLiteral("first.mdb")}).exitCode, 0);
+    const QString conn = emptyServerDatabaseIn(dir.path());
+    QVERIFY(!conn.isEmpty());
+    const Run there = makedb(dir.path(), {QStringLiteral("--copy"), QStringLiteral("first.mdb"), QStringLiteral("orders.conn")});
+    QVERIFY2(there.exitCode == 0, qPrintable(there.err));
+    const Run back = makedb(dir.path(), {QStringLiteral("--copy"), QStringLiteral("orders.conn"), QStringLiteral("back.mdb")});
+    QVERIFY2(back.exitCode == 0, qPrintable(back.err));
+    const QStringList first = everyRow(*Database::open(dir.filePath(QStringLiteral("first.mdb"))));
+    QVERIFY(first.size() > 100);
+    QCOMPARE(everyRow(*Database::open(conn)), first);
+    QCOMPARE(everyRow(*Database::open(dir.filePath(QStringLiteral("back.mdb")))), first);
+
+    // A second copy into the filled server is refused and changes nothing.
+    const Run twice = makedb(dir.path(), {QStringLiteral("--copy"), QStringLiteral("first.mdb"), QStringLiteral("orders.conn")});
+    QCOMPARE(twice.exitCode, 1);
+    QVERIFY2(twice.err.contains(QStringLiteral("holds rows already")), qPrintable(twice.err));
+    QCOMPARE(everyRow(*Database::open(conn)), first);
+}
+
+void TestMakedb::refusedServerWork_data()
+{
+    QTest::addColumn<QByteArray>("connectionFile"); // written as orders.conn; empty: an empty server database
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a password in the connection file")
+        << QByteArray("dbname=orders password=hunter2\n") << QStringList{"--conn", "orders.conn"} << 1 << "holds a password";
+    QTest::newRow("no server there")
+        << QByteArray("host=/nonexistent dbname=orders\n") << QStringList{"--conn", "orders.conn"} << 1 << "cannot be reached";
+    QTest::newRow("--conn without a connection file") << QByteArray() << QStringList{"--conn", "orders.mdb"} << 2
+                                                      << "takes one connection file";
+    QTest::newRow("--copy of one database") << QByteArray() << QStringList{"--copy", "orders.conn"} << 2 << "takes two databases";
+    QTest::newRow("--copy onto an existing file") << QByteArray() << QStringList{"--copy", "source.mdb", "taken.mdb"} << 1
+                                                  << "exists already";
+    QTest::newRow("--copy from a database without tables")
+        << QByteArray() << QStringList{"--copy", "orders.conn", "new.mdb"} << 1 << "not an order database";
+}
+
+void TestMakedb::refusedServerWork()
+{
+    QFETCH(QByteArray, connectionFile);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QM_REQUIRE_SERVER();
+    QTemporaryDir dir;
+    if (connectionFile.isEmpty()) {
+        QVERIFY(!emptyServerDatabaseIn(dir.path()).isEmpty());
+    } else {
+        QFile f(dir.filePath(QStringLiteral("orders.conn")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(connectionFile);
+    }
+    QFile taken(dir.filePath(QStringLiteral("taken.mdb")));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("someone's file");
+    taken.close();
+    Database::create(dir.filePath(QStringLiteral("source.mdb")));
+    const Run r = makedb(dir.path(), args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("hunter2")), "no password is repeated");
+    QCOMPARE(contents(taken.fileName()), QByteArray("someone's file"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("new.mdb"))));
 }
 
 QTEST_GUILESS_MAIN(TestMakedb)
