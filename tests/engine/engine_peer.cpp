@@ -3,7 +3,14 @@
 //                                prints "open" and waits to be killed
 //   engine_peer exclusive FILE MS  holds the compaction lock for MS ms
 //   engine_peer write FILE MS    holds a write transaction for MS ms
+//   engine_peer retype FILE CODE NAME  changes the vendor CODE's name as the
+//                                vendor list would, prints "updated"
+//   engine_peer purge FILE CUTOFF  purges the orders dated on or before
+//                                CUTOFF (YYYY,MM,DD), prints "purged"
+// A FILE of a folder holding orders.conn stands for that server database.
 #include "database.h"
+#include "purgeorders.h"
+#include "recordset.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -41,6 +48,23 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             QThread::msleep(ms);
             tx.commit();
+            return 0;
+        }
+        if (mode == QStringLiteral("retype") && args.size() >= 5) {
+            auto db = qm::Database::open(path);
+            auto rs = qm::Recordset::open(
+                db, qm::RecordSource::filtered(QStringLiteral("VENDOR"), qm::Condition::equal(QStringLiteral("VENDORCODE"), args[3])));
+            rs->moveFirst();
+            rs->edit();
+            rs->setValue(QStringLiteral("VENDORNAME"), args[4]);
+            rs->update();
+            std::printf("updated\n");
+            return 0;
+        }
+        if (mode == QStringLiteral("purge") && args.size() >= 4) {
+            auto db = qm::Database::open(path);
+            qm::purgeOrders(*db, args[3]);
+            std::printf("purged\n");
             return 0;
         }
     } catch (const qm::DbError &e) {
