@@ -2,17 +2,23 @@
 // headers against 10, a header click that sorts all 1,000,000 headers
 // against the bare query of the same first screen in the same order, how
 // that click grows from 100,000 to 1,000,000 headers, a search, and the
-// peak memory. Every figure is the median of alternating runs.
+// peak memory. Every figure is the median of alternating runs. Then the
+// first screens and the search on a server database holding the same rows (a
+// PostgreSQL server the benchmark starts for itself, as the tests do).
 #include "application.h"
 #include "benchkit.h"
 #include "database.h"
 #include "orderlistform.h"
 #include "frmsearch.h"
+#include "pgserver.h"
 #include "messagebox.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -132,6 +138,49 @@ void answerSearch(const QString &pattern)
     timer->start(1);
 }
 
+// A bare libpq query of a server database, every value read as text, on a
+// connection opened beforehand.
+struct BareServer {
+    PGconn *c = nullptr;
+    explicit BareServer(const QString &conninfo) : c(PQconnectdb(conninfo.toUtf8().constData())) {}
+    ~BareServer() { PQfinish(c); }
+    double queryMs(const char *sql) const
+    {
+        QElapsedTimer t;
+        t.start();
+        PGresult *r = PQexec(c, sql);
+        for (int i = 0; i < PQntuples(r); ++i)
+            for (int col = 0; col < PQnfields(r); ++col)
+                PQgetvalue(r, i, col);
+        PQclear(r);
+        return ms(t);
+    }
+};
+
+// dir/orders.conn naming a new server database with the rows of the file at
+// source, copied by makedb --copy; the connection line, empty on a failure.
+QString serverCopy(const QString &source, const QString &dir, Report &report)
+{
+    QDir().mkpath(dir);
+    QFile::remove(qm::Database::pathIn(dir));
+    const QString info = qmtest::PgServer::instance().createDatabase();
+    QFile conn(dir + QStringLiteral("/orders.conn"));
+    if (info.isEmpty() || !conn.open(QIODevice::WriteOnly)) {
+        report.failure(QStringLiteral("no server database: ") + qmtest::PgServer::instance().error());
+        return {};
+    }
+    conn.write(info.toUtf8() + "\n");
+    conn.close();
+    QProcess p;
+    p.start(QStringLiteral(QM_BIN_DIR "/makedb"), {QStringLiteral("--copy"), source, conn.fileName()});
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        report.failure(QStringLiteral("makedb --copy: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+        return {};
+    }
+    return info;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,6 +282,46 @@ int main(int argc, char **argv)
         report.figure(QStringLiteral("search vendor 1*, first screen"), search.project, "ms");
         report.figure(QStringLiteral("bare query of that first screen"), search.baseline, "ms");
         report.line(QStringLiteral("ratio %1 (the search includes its dialog)").arg(search.ratio(), 0, 'f', 2));
+    }
+
+    // The same on a server database: the first screens, and the search's
+    // first screen against the bare query of those rows on the same server.
+    qmtest::PgServer &server = qmtest::PgServer::instance();
+    if (!server.isUp()) {
+        report.failure(QStringLiteral("the server did not start: ") + server.error());
+        return report.finish();
+    }
+    const QString srvBigDir = bigDir + QStringLiteral("-server"), srvSmallDir = smallDir + QStringLiteral("-server");
+    QElapsedTimer made;
+    made.start();
+    const QString srvBig = serverCopy(big, srvBigDir, report), srvSmall = serverCopy(small, srvSmallDir, report);
+    if (srvBig.isEmpty() || srvSmall.isEmpty())
+        return report.finish();
+    report.line(QStringLiteral("server database: the same rows, copied by makedb --copy in %1 s").arg(ms(made) / 1000, 0, 'f', 1));
+    const Pair srvOpen = alternate([&] { return openListMs(srvBigDir); }, [&] { return openListMs(srvSmallDir); });
+    report.figure(QStringLiteral("server: first screen, 1,000,000 headers"), srvOpen.project, "ms");
+    report.figure(QStringLiteral("server: first screen, 10 headers"), srvOpen.baseline, "ms");
+    report.target(QStringLiteral("server: first screen, 1,000,000 headers / 10 headers"), srvOpen.ratio(), 2);
+    report.line(QStringLiteral("server / file, first screen on 1,000,000 headers: %1")
+                    .arg(srvOpen.project.median() / open.project.median(), 0, 'f', 2));
+    {
+        OpenList srvList(srvBigDir);
+        BareServer bare(srvBig);
+        const QByteArray searchScreen = "SELECT * FROM pohdr WHERE qm_like('vendor 1*', vendorname) ORDER BY rowid LIMIT " +
+                                        QByteArray::number(rows);
+        const Pair search = alternate(
+            [&] {
+                answerSearch(QStringLiteral("vendor 1*"));
+                QElapsedTimer t;
+                t.start();
+                srvList.list->CmdSearch_Click();
+                srvList.list->grab();
+                return ms(t);
+            },
+            [&] { return bare.queryMs(searchScreen.constData()); });
+        report.figure(QStringLiteral("server: search vendor 1*, first screen"), search.project, "ms");
+        report.figure(QStringLiteral("server: bare query of that first screen"), search.baseline, "ms");
+        report.line(QStringLiteral("server: ratio %1 (the search includes its dialog)").arg(search.ratio(), 0, 'f', 2));
     }
     report.line(QStringLiteral("peak memory: %1 MB").arg(peakMemoryMb(), 0, 'f', 1));
     report.target(QStringLiteral("peak memory in MB"), peakMemoryMb(), 200);

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include "dberror.h"
@@ -296,7 +295,7 @@ private:
     int m_counter = 0;
 };
 
-// Fails the current test when the server is not up.
+// Fails the current test when the server is not up (where QTest is included).
 #define QM_REQUIRE_SERVER()                                                                                            \
     QVERIFY2(qmtest::PgServer::instance().isUp(), qPrintable(qmtest::PgServer::instance().error()))
 
