@@ -123,6 +123,10 @@ void copyDatabase(Database &from, Database &to, const CopyProgress &progress)
     }
     snapshot.end();
     tx.commit();
+    // A server plans its queries by its statistics of the tables: taken now,
+    // a list's first keys are read by the key's index from the start.
+    if (to.isServer())
+        to.exec(QStringLiteral("ANALYZE"), {}, "copy");
 }
 
 } // namespace qm

@@ -388,6 +388,9 @@ void makeDatabase(const QString &path, bool demo, const Size *synthetic)
         if (synthetic)
             fillSynthetic(*db, *synthetic);
         tx.commit();
+        // The server's statistics of the new rows, for its query plans.
+        if (db->isServer())
+            db->exec(QStringLiteral("ANALYZE"), {}, "make database");
     } catch (const DbError &) {
         // A half-filled new file is of no use: it goes, and the error is told.
         if (!Database::isServerPath(path))
