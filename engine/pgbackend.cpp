@@ -89,6 +89,7 @@ private:
     bool m_hideRows = false; // an insert returning its key: no rows for the caller
     std::vector<Param> m_params;
     bool m_ran = false;
+    int m_runs = 0;
     int m_row = -1;
     PgResult m_result;
     mutable QByteArray m_blob;
@@ -221,7 +222,10 @@ bool PgCursor::step()
         std::vector<const char *> values(m_params.size());
         for (size_t i = 0; i < m_params.size(); ++i)
             values[i] = m_params[i].null ? nullptr : m_params[i].text.constData();
-        m_result = m_c.pg().execTexts(m_sql, values, m_where.constData(), m_keep);
+        // A statement run again is prepared on the server once and kept: the
+        // jobs run one statement per order or item.
+        m_result = m_c.pg().execTexts(m_sql, values, m_where.constData(), m_keep || m_runs > 0);
+        ++m_runs;
         m_ran = true;
         m_row = -1;
         const qint64 id = m_hideRows && m_result.rows() > 0 ? m_result.int64(m_result.rows() - 1, 0) : 0;

@@ -254,8 +254,10 @@ QByteArray PgConnection::numberedMarks(const QByteArray &sql, int *count)
                 }
                 highest = std::max(highest, k);
             } else {
-                out += QByteArray::number(++n);
-                highest = std::max(highest, n);
+                // As the file's engine numbers them: one more than the
+                // largest number given so far.
+                n = ++highest;
+                out += QByteArray::number(n);
             }
         } else {
             out += c;

@@ -12,14 +12,27 @@ namespace qm {
 
 namespace {
 
+// Orders deleted by one pair of statements on a server, which is spared two
+// round trips and a savepoint per order; the file takes one order at a time,
+// where a statement costs next to nothing.
+constexpr int ServerOrdersPerBatch = 256;
+
+QString batchMarks(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
 // What differs between the purchase pass and the sales pass.
 struct PurgePass {
     OrderPass pass;
     QString postedType; // the only type purged, compared exactly
     QString countSql;   // the headers there are, and the largest rowid
     QString headersSql; // the next headers in table order, up to that rowid
-    QString linesSql;   // deletes the lines of a header that still qualifies
-    QString headerSql;  // deletes the header if it still qualifies
+    QString linesSql;   // deletes the lines of the headers that still qualify (%1: their key marks)
+    QString headerSql;  // deletes the headers that still qualify (%1: their key marks)
 };
 
 QString q(QLatin1String name) { return schema::quoteIdent(name); }
@@ -29,14 +42,17 @@ PurgePass passOver(OrderPass which, const QString &postedType, QLatin1String hea
     namespace o = fields::order;
     namespace l = fields::line;
     const QString h = q(headerTable), d = q(lineTable);
-    const QString qualifies = QStringLiteral("rowid = ? AND %1 = ? COLLATE BINARY AND %2 <= ?").arg(q(o::OrderType), q(o::OrderDate));
+    // The order type is ?1, the cut-off ?2, the header keys ?3 onwards
+    // (unused places Null).
+    const QString qualifies =
+        QStringLiteral("%1 = ?1 COLLATE BINARY AND %2 <= ?2 AND rowid IN (%3)").arg(q(o::OrderType), q(o::OrderDate));
     return {
         which,
         postedType,
         QStringLiteral("SELECT count(*), max(rowid) FROM %1").arg(h),
         QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3")
             .arg(q(o::OrderType), q(o::OrderDate), h),
-        QStringLiteral("DELETE FROM %1 WHERE %2 = (SELECT %3 FROM %4 WHERE %5)").arg(d, q(l::OrderNo), q(o::OrderNo), h, qualifies),
+        QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %3 FROM %4 WHERE %5)").arg(d, q(l::OrderNo), q(o::OrderNo), h, qualifies),
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(h, qualifies),
     };
 }
@@ -78,9 +94,10 @@ QString dateText(const QVariant &isoDate)
 // One pass over a header table: every header is counted; a header of the
 // purged type dated on or before the cut-off is deleted with its lines.
 //
-// Each order is deleted inside a savepoint of its own, so its lines and its
-// header go together or not at all: a run that stops part-way, however it
-// stops, never leaves an order with only some of its lines. The orders are
+// The orders are deleted in batches (one order each on the file), each inside
+// a savepoint of its own, so an order's lines and its header go together or
+// not at all: a run that stops part-way, however it stops, never leaves an
+// order with only some of its lines. The orders are
 // committed in groups, each time before the progress is told (a commit per
 // order would cost several times the deleting itself); what the progress has
 // told is purged for good. An engine error stops the run with the failing
@@ -123,8 +140,10 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
     // order is deleted (the same selection as the date texts').
     const QString isoCutOff = QString(cutOff).replace(QLatin1Char(','), QLatin1Char('-'));
 
-    Statement deleteLines = db.prepare(pass.linesSql, "purge order lines");
-    Statement deleteHeader = db.prepare(pass.headerSql, "purge order header");
+    const int perBatch = db.isServer() ? ServerOrdersPerBatch : 1;
+    // %3 of the statements' text: the marks of the header keys.
+    Statement deleteLines = db.prepare(QString(pass.linesSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order lines");
+    Statement deleteHeader = db.prepare(QString(pass.headerSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order header");
     Statement orderBegins = db.prepare(QStringLiteral("SAVEPOINT purge_order"), "purge order");
     Statement orderDone = db.prepare(QStringLiteral("RELEASE purge_order"), "purge order");
     Statement orderUndone = db.prepare(QStringLiteral("ROLLBACK TO purge_order"), "purge order");
@@ -143,16 +162,58 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
             progress(JobProgress{pass.pass, n, m});
         sinceTold.restart();
     };
-    // Another program may have changed the order since the headers were
+    // Another program may have changed an order since the headers were
     // read: both statements take it only if it still qualifies now.
-    auto purgeOrder = [&](const Header &h) {
+    auto purgeOrders = [&](const std::vector<qint64> &rowids) {
         for (Statement *q : {&deleteLines, &deleteHeader}) {
-            q->bind(1, h.rowid);
-            q->bind(2, pass.postedType);
-            q->bind(3, isoCutOff);
+            q->clear();
+            q->bind(1, pass.postedType);
+            q->bind(2, isoCutOff);
+            for (size_t i = 0; i < rowids.size(); ++i)
+                q->bind(int(i) + 3, rowids[i]);
         }
         deleteLines.run();
         deleteHeader.run();
+    };
+    // Each batch of orders inside a savepoint of its own; a batch that fails
+    // is put back and taken again order by order, so that the failing order
+    // is found, put back whole, and every order before it stays purged.
+    std::vector<qint64> batch;
+    auto inSavepoint = [&](const std::vector<qint64> &rowids) {
+        try {
+            orderBegins.run();
+            purgeOrders(rowids);
+            orderDone.run();
+        } catch (const DbError &) {
+            try {
+                orderUndone.run();
+                orderDone.run();
+            } catch (const DbError &) {}
+            throw;
+        }
+    };
+    auto flush = [&] {
+        if (batch.empty())
+            return;
+        if (!group)
+            group.emplace(db);
+        try {
+            inSavepoint(batch);
+        } catch (const DbError &) {
+            if (batch.size() == 1) {
+                commitGroup();
+                throw;
+            }
+            for (qint64 rowid : batch) {
+                try {
+                    inSavepoint({rowid});
+                } catch (const DbError &) {
+                    commitGroup();
+                    throw;
+                }
+            }
+        }
+        batch.clear();
     };
 
     qint64 n = 0;
@@ -160,29 +221,19 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
         for (const Header &h : headers) {
             ++n;
             if (n == 1 || sinceTold.elapsed() >= JobProgressIntervalMs) {
+                flush();
                 commitGroup();
                 tell(n);
             }
             if (h.type != pass.postedType || h.dateText.isEmpty() || cutOff.isEmpty()
                 || QString::compare(h.dateText, cutOff, Qt::CaseSensitive) > 0)
                 continue;
-            if (!group)
-                group.emplace(db);
-            try {
-                orderBegins.run();
-                purgeOrder(h);
-                orderDone.run();
-            } catch (const DbError &) {
-                // The failing order is put back whole; the orders before it stay purged.
-                try {
-                    orderUndone.run();
-                    orderDone.run();
-                } catch (const DbError &) {}
-                commitGroup();
-                throw;
-            }
+            batch.push_back(h.rowid);
+            if (batch.size() == size_t(perBatch))
+                flush();
         }
     }
+    flush();
     commitGroup();
     tell(n); // the pass's final count
 }

@@ -409,6 +409,8 @@ void TestServer::fileDialectInTheServersWords_data()
     QTest::addColumn<QByteArray>("server");
     QTest::newRow("numbered marks kept") << QByteArray("WHERE a = ?1 OR b = ?1 AND c = ?12")
                                          << QByteArray("WHERE a = $1 OR b = $1 AND c = $12");
+    QTest::newRow("plain marks after numbered ones") << QByteArray("WHERE a = ?1 AND b = ?2 AND c IN (?, ?)")
+                                                     << QByteArray("WHERE a = $1 AND b = $2 AND c IN ($3, $4)");
     QTest::newRow("exact equality") << QByteArray("WHERE h.ORDERTYPE = ?1 COLLATE BINARY AND x = 1")
                                     << QByteArray("WHERE h.ORDERTYPE::text = $1::text AND x = 1");
     QTest::newRow("exact IS on a quoted name") << QByteArray("WHERE \"ITEMCODE\" IS ? COLLATE BINARY AND \"QTY\" IS ?")
