@@ -66,6 +66,8 @@ struct CategoryList {
 class TestCompanyCategory : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void initTestCase() { qm::setApplicationTitle(QStringLiteral("Orders")); } // as the program's main does
     void cleanupTestCase() { qm::setApplicationTitle(QStringLiteral("Quillmark")); }
     void lengthCheck_data();

@@ -75,6 +75,8 @@ struct CompanyForm {
 class TestCompanyForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void opensOnFirstRecordWithHiddenDataControl();
     void addUpdateShowsNewRecordAndRefreshShowsFirst();
     void cancelRestoresShownRecord();

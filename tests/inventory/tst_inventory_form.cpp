@@ -60,6 +60,8 @@ QStringList items(QComboBox *c)
 class TestInventoryForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void addStoresNewItemAndCloses();
     void cancelRestoresPreviousItem();
     void duplicateItemCodeStaysAdding_data();

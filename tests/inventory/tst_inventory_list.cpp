@@ -61,6 +61,8 @@ Item item(const QString &code, const QVariant &desc, const QVariant &cost = {}, 
 class TestInventoryList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void cellChecks_data();
     void cellChecks();
     void cellPassedThroughStoresNothing_data();

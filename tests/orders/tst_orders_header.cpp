@@ -47,6 +47,8 @@ void fillValidNewOrder(OrderHeaderForm &f, const QString &no, const QString &typ
 class TestOrdersHeader : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void checksInOrder_data();
     void checksInOrder();
     void typeCodes_data();

@@ -39,6 +39,8 @@ struct Lines {
 class TestOrdersLines : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void lineNumberProposal_data();
     void lineNumberProposal();
     void orderWithoutLinesOpensAdding_data() { sides(); }

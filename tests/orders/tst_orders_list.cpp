@@ -50,6 +50,8 @@ QStringList column(OrderListForm &list, int c)
 class TestOrdersList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void search_data();
     void search();
     void nullNamesVanishAfterFirstSearch_data();

@@ -112,6 +112,8 @@ void answerSearch(const QString &pattern)
 class TestParties : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void cellChecks_data();
     void cellChecks();
     void cellPassedThroughStoresNothing_data();

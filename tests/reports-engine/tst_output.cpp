@@ -90,6 +90,7 @@ class TestOutput : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
@@ -98,7 +99,11 @@ private Q_SLOTS:
             return QMessageBox::Ok;
         });
     }
-    void init() { m_messages.clear(); }
+    void init()
+    {
+        qmtest::takeEngineOfRow();
+        m_messages.clear();
+    }
 
     void fileTypes_data()
     {

@@ -138,8 +138,10 @@ class PrintFrameTest : public QObject {
     static QString currentFolder() { return QDir::currentPath() + QLatin1Char('/'); }
 
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
     void init()
     {
+        qmtest::takeEngineOfRow();
         m_fx = std::make_unique<qmtest::Fixture>();
         m_cwd = std::make_unique<qmtest::InDir>(m_fx->dir.path());
         m_messages.clear();

@@ -183,6 +183,8 @@ struct GridOpened : Opened {
 class TestWidgetsControls : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void initTestCase();
     void cleanup();
 
@@ -1522,8 +1524,11 @@ void TestWidgetsControls::gridReadOnlyRefusesEdits()
 void TestWidgetsControls::gridReadsOnlyWhatItShows()
 {
     GridOpened g;
+    // The codes V00001 ... made in each engine's own words.
     g.fx.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                             "INSERT INTO VENDOR (VENDORCODE, VENDORNAME) SELECT printf('V%05d', i), printf('Vendor %d', i) FROM n"));
+                             "INSERT INTO VENDOR (VENDORCODE, VENDORNAME) SELECT %1 FROM n")
+                  .arg(g.fx.onServer() ? QStringLiteral("'V' || lpad(i::text, 5, '0'), 'Vendor ' || i")
+                                       : QStringLiteral("printf('V%05d', i), printf('Vendor %d', i)")));
     QCOMPARE(g.fx.count(QStringLiteral("VENDOR")), 5000);
     g.vendorColumns();
     QVERIFY(g.dc->refresh());

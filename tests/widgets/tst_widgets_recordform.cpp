@@ -180,6 +180,8 @@ bool runSearch(const qm::SearchInstance &instance, Condition &filter, const std:
 class TestWidgetsRecordForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { qmtest::bothEngines(); }
+    void init() { qmtest::takeEngineOfRow(); }
     void cleanup();
 
     // Record-form skeleton
