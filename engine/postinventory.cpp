@@ -454,14 +454,31 @@ void postInventory(Database &db, const ProgressCallback &progress)
                 posted.emplace_back(items.int64(0), *f);
         }
     }
-    Statement update = db.prepare(
-        QStringLiteral("UPDATE INVENT SET INVENTQTY = ?1, INVENTVALUE = ?2, INVENTCOST = ?3 WHERE rowid = ?4"),
-        "update inventory");
-    for (const auto &[rowid, f] : posted) {
-        update.bind(1, withoutNegativeZero(f.qty));
-        update.bind(2, withoutNegativeZero(f.value));
-        update.bind(3, withoutNegativeZero(f.cost));
-        update.bind(4, rowid);
+    // The items' new figures go in batches, one statement for many items:
+    // on a server a round trip per item would cost more than all the rest.
+    auto updateOf = [&](int rows) {
+        QStringList tuples;
+        for (int i = 0; i < rows; ++i)
+            tuples << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
+                                     "CAST(? AS DOUBLE PRECISION))");
+        return db.prepare(QStringLiteral("UPDATE INVENT SET INVENTQTY = v.column2, INVENTVALUE = v.column3, "
+                                         "INVENTCOST = v.column4 FROM (VALUES %1) AS v WHERE INVENT.rowid = v.column1")
+                              .arg(tuples.join(QStringLiteral(", "))),
+                          "update inventory");
+    };
+    constexpr int ItemsPerUpdate = 200;
+    Statement update;
+    for (size_t at = 0; at < posted.size(); at += ItemsPerUpdate) {
+        const int rows = int(std::min<size_t>(ItemsPerUpdate, posted.size() - at));
+        if (!update.isValid() || rows < ItemsPerUpdate)
+            update = updateOf(rows);
+        for (int i = 0; i < rows; ++i) {
+            const auto &[rowid, f] = posted[at + size_t(i)];
+            update.bind(4 * i + 1, rowid);
+            update.bind(4 * i + 2, withoutNegativeZero(f.qty));
+            update.bind(4 * i + 3, withoutNegativeZero(f.value));
+            update.bind(4 * i + 4, withoutNegativeZero(f.cost));
+        }
         update.run();
     }
     tx.commit();
