@@ -247,8 +247,11 @@ void FrmMain::showFolder()
     const QString folder = current.isEmpty() ? QStringLiteral("(no longer there)") : QDir::toNativeSeparators(current);
     const bool present = !current.isEmpty() && QFileInfo(qm::Database::pathIn(current)).isFile();
     const QString database = QString::fromLatin1(qm::Database::FileName);
-    const QString second = present ? QStringLiteral("Database: %1").arg(database)
-                                   : QStringLiteral("No database (%1) in this folder").arg(database);
+    // A connection file chooses the server database over the folder's file.
+    const QString server = current.isEmpty() ? QString() : qm::connectionfile::describeDatabaseIn(current);
+    const QString second = !server.isEmpty() ? QStringLiteral("Database: %1").arg(server)
+                           : present         ? QStringLiteral("Database: %1").arg(database)
+                                             : QStringLiteral("No database (%1) in this folder").arg(database);
     const QString first = QStringLiteral("Folder: %1").arg(folder);
     const QFontMetrics fm(lblFolder->font());
     lblFolder->setText(fm.elidedText(first, Qt::ElideMiddle, lblFolder->width()) + QLatin1Char('\n') + second);
@@ -264,7 +267,9 @@ void FrmMain::offerDatabase()
         // database is never made anywhere else instead.
         const bool folderThere = !folder.isEmpty() && QFileInfo(folder).isDir();
         const QString path = folderThere ? qm::Database::pathIn(folder) : QString();
-        if (folderThere && QFileInfo::exists(path)) {
+        // A folder whose connection file names a server database has its
+        // database: nothing is made in its place.
+        if (folderThere && (QFileInfo::exists(path) || qm::connectionfile::existsIn(folder))) {
             if (pickedFolder)
                 startDatabaseCheck(); // the database of the folder now worked in
             return;

@@ -85,6 +85,26 @@ private Q_SLOTS:
         qm::setMessageAnswerer({});
     }
 
+    // A folder whose connection file names a server database is on that
+    // database: nothing is offered and nothing made in the folder.
+    void folderOnAServerGetsNoOffer()
+    {
+        QTemporaryDir dir;
+        qmtest::InDir cwd(dir.path());
+        QFile conn(dir.filePath(QStringLiteral("orders.conn")));
+        QVERIFY(conn.open(QIODevice::WriteOnly));
+        conn.write("host=db.example dbname=orders user=clerk\n");
+        conn.close();
+        FrmMain frm;
+        frm.show();
+        frm.offerDatabase();
+        QCOMPARE(m_offersSeen.size(), 0);
+        QVERIFY2(folderLine(frm).contains(QLatin1String("Database: server database 'orders' on db.example")),
+                 qPrintable(folderLine(frm)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("orders.conn")});
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void offerIsAnswered_data()
     {
         QTest::addColumn<QString>("button"); // empty: the offer is closed with Escape
