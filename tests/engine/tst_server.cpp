@@ -2,7 +2,10 @@
 // reach the server in the suite's words, the nine tables' refusals and case
 // rules on the server, the marker, and the open-lock between desks.
 #include "connectionfile.h"
+#include "database.h"
 #include "dberror.h"
+#include "fixture.h"
+#include "recordset.h"
 #include "pgconnection.h"
 #include "pgserver.h"
 #include "serveropen.h"
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void tablesNeedTheFilesCaseRules();
     void marksOutsideQuotesAreNumbered_data();
     void marksOutsideQuotesAreNumbered();
+    void lostConnectionIsToldAndTheRetryStores();
+    void lostConnectionInATransactionStoresNothing();
     void fileDialectInTheServersWords_data();
     void fileDialectInTheServersWords();
 };
@@ -401,6 +406,65 @@ void TestServer::marksOutsideQuotesAreNumbered()
     int n = -1;
     QCOMPARE(PgConnection::numberedMarks(sql, &n), numbered);
     QCOMPARE(n, count);
+}
+
+namespace {
+
+// Ends every session of the fixture's database but the caller's own, as a
+// server restart or a dropped network would.
+void dropConnections(const qmtest::Fixture &f)
+{
+    const QString name = PgServer::databaseOf(connectionfile::read(Database::connectionFileFor(f.path)));
+    QVERIFY(PgServer::instance().exec(QStringLiteral("postgres"),
+                                      QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                     "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                          .arg(name)));
+}
+
+} // namespace
+
+// The connection goes while a desk is editing: the update is refused in the
+// suite's words, the record keeps what was typed, and the retry stores it.
+void TestServer::lostConnectionIsToldAndTheRetryStores()
+{
+    qmtest::Fixture f(qmtest::Engine::Server);
+    f.exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME) VALUES ('V1', 'Acme')"));
+    auto rs = Recordset::open(f.db, RecordSource::ofTable(QStringLiteral("VENDOR")));
+    rs->moveFirst();
+    rs->edit();
+    rs->setValue(QStringLiteral("VENDORNAME"), QStringLiteral("Acme Supply"));
+    dropConnections(f);
+    try {
+        rs->update();
+        QFAIL("an update on a lost connection was reported as stored");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrConnection));
+        QVERIFY2(e.description().contains(QStringLiteral("was lost")), qPrintable(e.description()));
+    }
+    QCOMPARE(rs->editMode(), Recordset::EditInProgress);
+    QCOMPARE(rs->value(QStringLiteral("VENDORNAME")).toString(), QStringLiteral("Acme Supply"));
+    rs->update(); // the server is there again: a new connection is made
+    QCOMPARE(f.scalar(QStringLiteral("SELECT VENDORNAME FROM VENDOR")).toString(), QStringLiteral("Acme Supply"));
+}
+
+// Lost in the middle of a multi-row change, none of it is stored, and the
+// failure is never taken for a success.
+void TestServer::lostConnectionInATransactionStoresNothing()
+{
+    qmtest::Fixture f(qmtest::Engine::Server);
+    try {
+        Database::Transaction tx(*f.db);
+        f.db->exec(QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES ('first')"), {}, "test");
+        dropConnections(f);
+        f.db->exec(QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES ('second')"), {}, "test");
+        tx.commit();
+        QFAIL("a transaction on a lost connection was reported as stored");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrConnection));
+    }
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Catagory")).toInt(), 0);
+    f.exec(QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES ('again')"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Catagory")).toInt(), 1);
 }
 
 void TestServer::fileDialectInTheServersWords_data()
