@@ -1,6 +1,7 @@
 #include "database.h"
 #include "backend.h"
 #include "connectionfile.h"
+#include "dbcopy.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
 #include "serveropen.h"
@@ -94,6 +95,21 @@ bool Database::ensureSortIndex(const TableDef &t, const QString &field)
 
 void Database::copyInto(const QString &dst, const QString &shownDst, const backend::CopyProgress &progress) const
 {
+    if (m_server) {
+        // A server database is backed up as an ordinary suite file holding
+        // its rows as they stand at one moment, checked before it is kept.
+        QFile::remove(dst);
+        create(dst);
+        auto file = open(dst);
+        const qint64 tables = qint64(schema::tables().size());
+        qint64 done = 0;
+        copyDatabase(const_cast<Database &>(*this), *file, [&](const QString &, qint64) {
+            if (progress && !progress(++done, tables))
+                throw DbError(ErrInterrupted, QStringLiteral("The backup was stopped; %1 was not written.").arg(shownDst),
+                              QStringLiteral("backup"));
+        });
+        return;
+    }
     d->connection->copyInto(dst, shownDst, progress, "backup");
 }
 

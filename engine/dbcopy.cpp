@@ -55,7 +55,7 @@ bool isEmptyDatabase(Database &db)
     return true;
 }
 
-void copyDatabase(Database &from, Database &to, const CopyProgress &progress)
+void copyDatabase(Database &from, Database &to, const TableCopyProgress &progress)
 {
     Database::Transaction tx(to);
     if (!isEmptyDatabase(to))

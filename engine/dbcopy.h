@@ -13,10 +13,10 @@ namespace qm {
 class Database;
 
 // Told after each table: its name and the rows copied so far.
-using CopyProgress = std::function<void(const QString &table, qint64 rows)>;
+using TableCopyProgress = std::function<void(const QString &table, qint64 rows)>;
 
 // Throws DbError; on any failure nothing is stored in the target.
-void copyDatabase(Database &from, Database &to, const CopyProgress &progress = {});
+void copyDatabase(Database &from, Database &to, const TableCopyProgress &progress = {});
 
 // True when none of the nine tables holds a row.
 bool isEmptyDatabase(Database &db);

@@ -8,6 +8,7 @@
 #include "serveropen.h"
 
 #include <QDate>
+#include <atomic>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
@@ -153,6 +154,15 @@ public:
     {
         throw DbError(ErrEngine, QStringLiteral("A server database is compacted on the server."), QString::fromLatin1(where));
     }
+    // The database layer writes a server's backup file through the suite's
+    // copy of its rows; there is no page copy of a server database.
+    void copyInto(const QString &, const QString &, const CopyProgress &, const char *where) override
+    {
+        throw DbError(ErrEngine, QStringLiteral("A server database is backed up through the copy of its rows."),
+                      QString::fromLatin1(where));
+    }
+    void setStopFlag(const std::atomic_bool *stop) override { m_stop = stop; }
+    bool stopped() const { return m_stop && m_stop->load(); }
 
     // The connection, made again first when it was lost outside a
     // transaction (a transaction lost with it is told, never redone).
@@ -194,6 +204,7 @@ private:
         m_inTransaction = true;
     }
     PgConnection m_pg;
+    const std::atomic_bool *m_stop = nullptr;
     bool m_alone;
     bool m_inTransaction = false;
     qint64 m_lastInsertId = 0;
@@ -219,6 +230,8 @@ PgCursor::PgCursor(PgServerConnection &c, QByteArray sql, bool keep, const char 
 bool PgCursor::step()
 {
     if (!m_ran) {
+        if (m_c.stopped())
+            throw DbError(ErrInterrupted, QStringLiteral("The work was stopped before it ended."), QString::fromUtf8(m_where));
         std::vector<const char *> values(m_params.size());
         for (size_t i = 0; i < m_params.size(); ++i)
             values[i] = m_params[i].null ? nullptr : m_params[i].text.constData();

@@ -322,6 +322,8 @@ void FrmMain::startDatabaseCheck()
     const QString path = qm::Database::defaultPath();
     if (!QFileInfo::exists(path))
         return; // the programs themselves tell the user of a missing file
+    if (qm::Database::isServerPath(path))
+        return; // the suite is on the server database; the file beside it is not in use
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_stopCheck = stop;
     m_checkThread = QThread::create([this, path, stop] {

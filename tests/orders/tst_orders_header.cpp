@@ -674,6 +674,8 @@ QTEST_MAIN(TestOrdersHeader)
 void TestOrdersHeader::damagedPageIsReportedAsDamageNotDeletion()
 {
     QFETCH(bool, sales);
+    if (qmtest::currentEngine() == qmtest::Engine::Server)
+        QSKIP("a damaged page is a matter of the file's own pages; the server keeps its pages itself");
     Opened o(sales);
     {
         qm::Database::Transaction tx(*o.fx.db);
