@@ -4,6 +4,7 @@
 #include "connectionfile.h"
 #include "database.h"
 #include "dberror.h"
+#include "backup.h"
 #include "fixture.h"
 #include "recordset.h"
 #include "pgconnection.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void tablesNeedTheFilesCaseRules();
     void marksOutsideQuotesAreNumbered_data();
     void marksOutsideQuotesAreNumbered();
+    void backupOfAServerDatabaseIsASuiteFile();
     void lostConnectionIsToldAndTheRetryStores();
     void lostConnectionInATransactionStoresNothing();
     void fileDialectInTheServersWords_data();
@@ -422,6 +424,27 @@ void dropConnections(const qmtest::Fixture &f)
 }
 
 } // namespace
+
+// The menu's backup of a server database: an ordinary suite file with every
+// row, which opens anywhere.
+void TestServer::backupOfAServerDatabaseIsASuiteFile()
+{
+    qmtest::Fixture f(qmtest::Engine::Server);
+    f.exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME) VALUES ('V1', 'Acme'), ('v2', 'Émile & Co')"));
+    f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, ORDERTOTAL) VALUES ('A1', '2024-02-29', 'PO', 0.1)"));
+    const QString target = f.dir.filePath(QStringLiteral("saved.mdb"));
+    backupDatabase(f.path, target);
+    auto copy = Database::open(target);
+    QVERIFY(!copy->isServer());
+    Statement q = copy->exec(QStringLiteral("SELECT group_concat(VENDORNAME, '|') FROM (SELECT VENDORNAME FROM VENDOR ORDER BY rowid)"),
+                             {}, "test");
+    QVERIFY(q.next());
+    QCOMPARE(q.text(0), QStringLiteral("Acme|Émile & Co"));
+    Statement h = copy->exec(QStringLiteral("SELECT ORDERDATE, ORDERTOTAL FROM POHDR"), {}, "test");
+    QVERIFY(h.next());
+    QCOMPARE(h.text(0), QStringLiteral("2024-02-29"));
+    QCOMPARE(h.number(1), 0.1);
+}
 
 // The connection goes while a desk is editing: the update is refused in the
 // suite's words, the record keeps what was typed, and the retry stores it.
