@@ -199,9 +199,10 @@ void PgConnection::connectNow()
 void PgConnection::setUpSession()
 {
     // Dates read back in the file's ISO form; a row lock held by another desk
-    // is waited for as long as the file waits for its locks.
+    // is waited for as long as the file waits for its locks; the posting's
+    // sort of every order line is done in memory rather than on disk.
     execScript(QStringLiteral("SET DateStyle = ISO, YMD; SET IntervalStyle = postgres; SET lock_timeout = %1; "
-                              "SET extra_float_digits = 1")
+                              "SET extra_float_digits = 1; SET work_mem = '64MB'")
                    .arg(m_lockTimeoutMs)
                    .toUtf8(),
                "open");
