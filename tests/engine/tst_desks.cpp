@@ -6,6 +6,7 @@
 // purge while the other desk has the order open leaves that desk a deleted
 // record.
 #include "compaction.h"
+#include "connectionfile.h"
 #include "database.h"
 #include "dbcopy.h"
 #include "fixture.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void conflictingUpdateFromAnotherDeskIsRefused();
     void compactionWaitsUntilTheOtherDeskIsGone();
     void purgeWhileAnotherDeskHasTheOrderOpen();
+    void serverCompactionNeedsTheTablesOwner();
 };
 
 void TestDesks::conflictingUpdateFromAnotherDeskIsRefused()
@@ -163,6 +165,40 @@ void TestDesks::purgeWhileAnotherDeskHasTheOrderOpen()
     }
     QCOMPARE(d.f.scalar(QStringLiteral("SELECT count(*) FROM POHDR")).toInt(), 0);
     QCOMPARE(d.f.scalar(QStringLiteral("SELECT count(*) FROM PODET")).toInt(), 0);
+}
+
+// The server passes over a table its user may not compact with a mere
+// warning: the compaction is refused in words instead, before it writes
+// anything, and the database is left as it was.
+void TestDesks::serverCompactionNeedsTheTablesOwner()
+{
+    if (qmtest::currentEngine() != qmtest::Engine::Server)
+        QSKIP("on the file whoever may write the folder may compact it");
+    Desks d;
+    d.f.exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME) VALUES ('V1', 'Acme')"));
+    const QStringList rows = everyRow(*d.f.db);
+    const QString name = qmtest::PgServer::databaseOf(connectionfile::read(Database::connectionFileFor(d.f.path)));
+    QVERIFY(qmtest::PgServer::instance().exec(
+        name, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1; "
+                             "GRANT CONNECT ON DATABASE %2 TO %1")
+                  .arg(qmtest::PgServer::passwordUser(), name)));
+    d.f.db.reset();
+    QFile conn(d.f.dir.filePath(QStringLiteral("orders.conn")));
+    QVERIFY(conn.open(QIODevice::WriteOnly));
+    conn.write(qmtest::PgServer::instance().conninfo(name, qmtest::PgServer::passwordUser()).toUtf8());
+    conn.close();
+    qputenv("PGPASSWORD", qmtest::PgServer::password().toUtf8());
+    try {
+        compactOrders(d.f.dir.path());
+        qunsetenv("PGPASSWORD");
+        QFAIL("a user that owns no table compacted them");
+    } catch (const DbError &e) {
+        qunsetenv("PGPASSWORD");
+        QCOMPARE(e.number(), int(ErrReadOnly));
+        QVERIFY2(e.description().contains(QStringLiteral("owns the tables")), qPrintable(e.description()));
+    }
+    QVERIFY(!QFile::exists(backupPathIn(d.f.dir.path())));
+    QCOMPARE(everyRow(*Database::open(d.other.filePath(QStringLiteral("orders.mdb")))), rows);
 }
 
 QTEST_GUILESS_MAIN(TestDesks)
