@@ -201,6 +201,10 @@ void checkIntegrity(Database &db, const std::atomic_bool *stop, const ProgressFn
 
 void checkMissingRow(Database &db, const TableDef &table, qint64 rowid)
 {
+    // The server keeps its own pages whole: a row gone there was deleted.
+    // (A probe that failed would also spoil a transaction in hand.)
+    if (db.isServer())
+        return;
     QStringList indexes;
     if (!table.uniqueField.isEmpty())
         indexes << table.name + QLatin1Char('_') + table.uniqueField;

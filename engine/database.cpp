@@ -63,6 +63,22 @@ void Database::setBusyTimeout(int ms)
     d->connection->setBusyTimeout(ms);
 }
 
+bool Database::hasUniqueIndex(const TableDef &t) const
+{
+    if (t.uniqueField.isEmpty())
+        return false;
+    if (m_server) {
+        // Named on the server as its checks are: "TABLE.FIELD", in lower case.
+        return exec(QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                   "WHERE c.relname = ? AND i.indisunique"),
+                    {(t.name + QLatin1Char('.') + t.uniqueField).toLower()}, "look up index")
+            .next();
+    }
+    return exec(QStringLiteral("SELECT 1 FROM pragma_index_list(?1) WHERE name = ?2 AND \"unique\" = 1"),
+                {t.name, t.name + QStringLiteral("_") + t.uniqueField}, "look up index")
+        .next();
+}
+
 bool Database::ensureSortIndex(const TableDef &t, const QString &field)
 {
     const QString name = schema::sortIndexName(t, field);
@@ -70,6 +86,11 @@ bool Database::ensureSortIndex(const TableDef &t, const QString &field)
         return false;
     if (d->sortIndexes.contains(name))
         return true;
+    if (m_server) {
+        // A server database is made with every sort index (makedb --conn).
+        d->sortIndexes.insert(name);
+        return true;
+    }
     bool present = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {name},
                         "look up index")
                        .next();

@@ -105,6 +105,8 @@ public:
     // Returns whether the index is there. A file that is read-only or busy
     // with another program's write keeps none for now, and the list is
     // sorted without it; the next sort tries again.
+    // Whether the table's unique key is there (a file from before it has none).
+    bool hasUniqueIndex(const TableDef &t) const;
     bool ensureSortIndex(const TableDef &t, const QString &field);
 
     // Scope guard: the outermost level begins, commits on commit(), and rolls

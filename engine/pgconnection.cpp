@@ -281,6 +281,26 @@ QByteArray PgConnection::serverSql(const QByteArray &sql, int *count)
     static const QRegularExpression isMark(QStringLiteral(R"(\bIS\s+(\$\d+))"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression immediate(QStringLiteral(R"(^\s*BEGIN\s+IMMEDIATE\b)"),
                                               QRegularExpression::CaseInsensitiveOption);
+    // Empty fields sort first on the file, last on the server by default.
+    static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\s+(.+?)(?=\s+LIMIT\b|\)|$))"),
+                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString sorted;
+    qsizetype at = 0;
+    for (auto it = orderBy.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
+        QStringList items = m.captured(1).split(QLatin1Char(','));
+        for (QString &item : items) {
+            const QString t = item.trimmed();
+            item = t;
+            if (t.contains(QLatin1String("NULLS"), Qt::CaseInsensitive) || t.endsWith(QLatin1String("rowid"), Qt::CaseInsensitive))
+                continue;
+            item = t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? t + QStringLiteral(" NULLS LAST")
+                                                                          : t + QStringLiteral(" NULLS FIRST");
+        }
+        sorted += s.mid(at, m.capturedStart(1) - at) + items.join(QStringLiteral(", "));
+        at = m.capturedEnd(1);
+    }
+    s = sorted + s.mid(at);
     s.replace(exact, QStringLiteral("\\1::text \\2 \\3::text"));
     s.replace(isMark, QStringLiteral("IS NOT DISTINCT FROM \\1"));
     s.replace(immediate, QStringLiteral("BEGIN"));

@@ -329,9 +329,7 @@ void postInventory(Database &db, const ProgressCallback &progress)
         // The file's unique key keeps two headers from one order number (as
         // the engine compares them); a file without it is posted the slow way.
         const TableDef &table = schema::table(p.headers);
-        const bool unique = db.exec(QStringLiteral("SELECT 1 FROM pragma_index_list(?1) WHERE name = ?2 AND \"unique\" = 1"),
-                                    {table.name, table.name + QStringLiteral("_") + table.uniqueField}, "read order headers")
-                                .next();
+        const bool unique = db.hasUniqueIndex(table);
         if (m == 0)
             return;
         auto tell = [&](qint64 n) {

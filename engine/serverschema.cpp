@@ -64,6 +64,12 @@ QStringList createStatements()
         for (const auto &ix : t.indexed)
             out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                        .arg(schema::quoteIdent(t.name + QLatin1Char('_') + ix), schema::quoteIdent(t.name), schema::quoteIdent(ix));
+        // The indexes a sorted list reads its rows by, as on the file, where
+        // empty fields sort first.
+        for (const auto &ix : t.sorted)
+            out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 NULLS FIRST, rowid)")
+                       .arg(schema::quoteIdent(schema::sortIndexName(t, ix)), schema::quoteIdent(t.name),
+                            schema::quoteIdent(t.field(ix)->name));
     }
     out << QStringLiteral("CREATE TABLE %1 (application_id integer NOT NULL, version integer NOT NULL)").arg(QLatin1String(MarkerTable));
     out << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)")

@@ -328,6 +328,8 @@ void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort_data()
 void TestRecordset::olderFileGetsTheSortIndexAtTheFirstSort()
 {
     QFETCH(bool, busy);
+    if (qmtest::currentEngine() == qmtest::Engine::Server)
+        QSKIP("a file's matter: a server database is made with its sort indexes");
     qmtest::Fixture f;
     addOrders(f, 600);
     f.exec(QStringLiteral("UPDATE POHDR SET VENDORNAME = 'V' || (1000 - rowid)"));

@@ -506,6 +506,11 @@ void TestServer::fileDialectInTheServersWords_data()
     QTest::newRow("IS NULL untouched") << QByteArray("WHERE a IS NULL AND b IS NOT NULL")
                                        << QByteArray("WHERE a IS NULL AND b IS NOT NULL");
     QTest::newRow("immediate transaction") << QByteArray("BEGIN IMMEDIATE") << QByteArray("BEGIN");
+    QTest::newRow("empty fields sort first")
+        << QByteArray("SELECT rowid FROM t ORDER BY \"VENDORNAME\", rowid LIMIT ?")
+        << QByteArray("SELECT rowid FROM t ORDER BY \"vendorname\" NULLS FIRST, rowid LIMIT $1");
+    QTest::newRow("and last when descending") << QByteArray("SELECT a FROM t ORDER BY a DESC, h.rowid")
+                                              << QByteArray("SELECT a FROM t ORDER BY a DESC NULLS LAST, h.rowid");
 }
 
 void TestServer::fileDialectInTheServersWords()

@@ -489,7 +489,9 @@ void TestPurge::ordersAddedDuringARunWaitForTheNext()
     QVERIFY(changed);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
              QStringLiteral("1"));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(ORDERNO) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
+    QCOMPARE(f.scalar(QStringLiteral("SELECT %1 FROM POHDR WHERE ORDERDATE <= '1995-12-31'")
+                          .arg(f.onServer() ? QStringLiteral("string_agg(ORDERNO::text, ',')") : QStringLiteral("group_concat(ORDERNO)")))
+                 .toString(),
              QStringLiteral("new"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR")).toInt(), 4499 + 1);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM PODET")).toInt(), 4500); // those of the kept orders, and 8000's
