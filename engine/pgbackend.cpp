@@ -8,6 +8,7 @@
 #include "serveropen.h"
 
 #include <QDate>
+#include <QList>
 #include <atomic>
 #include <QRegularExpression>
 #include <cmath>
@@ -45,6 +46,23 @@ public:
         restart();
     }
     bool step() override;
+    bool stepInt64(int column, qint64 &value) override
+    {
+        if (!step())
+            return false;
+        value = columnInt64(column);
+        return true;
+    }
+    void appendInt64s(int column, QList<qint64> &out) override
+    {
+        if (!step())
+            return;
+        const int rows = m_result.rows();
+        out.reserve(out.size() + (rows - m_row));
+        do
+            out.append(columnInt64(column));
+        while (step());
+    }
     void reset() override { restart(); }
     void clearBindings() override
     {

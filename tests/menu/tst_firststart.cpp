@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(conn.open(QIODevice::WriteOnly));
         conn.write("host=db.example dbname=orders user=clerk\n");
         conn.close();
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         frm.show();
         frm.offerDatabase();
         QCOMPARE(m_offersSeen.size(), 0);

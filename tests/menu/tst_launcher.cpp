@@ -197,7 +197,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(connectionFile);
         }
-        FrmMain frm;
+        qm::menu::FrmMain frm;
         QCOMPARE(frm.windowTitle(), title);
         QCOMPARE(status(frm)->text(), Rest);
     }
