@@ -1,21 +1,13 @@
-#include "application.h"
 #include "windowprogram.h"
 #include "orderlistform.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     const qm::cli::Program info{QStringLiteral("buydesk"),
                                 QStringLiteral("Keeps purchase orders and requests for quote.")};
-    if (const auto done = qm::cli::answerEarly(argc, argv, info))
-        return *done;
-    QApplication app(argc, argv);
-    qm::initApplication(app);
-    if (const auto done = qm::cli::setUpWindowProgram(info))
-        return *done;
-    qm::orders::OrderProgram program(qm::orders::purchaseSide());
-    qm::orders::OrderListForm list(program);
-    list.show();
-    return app.exec();
+    return qm::cli::runWindowProgram(argc, argv, info, [] {
+        auto program = std::make_unique<qm::orders::OrderProgram>(qm::orders::purchaseSide());
+        auto list = qm::cli::showWindow<qm::orders::OrderListForm>(*program);
+        return std::pair(std::move(program), std::move(list)); // the list goes first
+    });
 }

@@ -1,21 +1,13 @@
-#include "application.h"
 #include "windowprogram.h"
 #include "partylistform.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     const qm::cli::Program info{QStringLiteral("clientdesk"),
                                 QStringLiteral("Keeps the customer list.")};
-    if (const auto done = qm::cli::answerEarly(argc, argv, info))
-        return *done;
-    QApplication app(argc, argv);
-    qm::initApplication(app);
-    if (const auto done = qm::cli::setUpWindowProgram(info))
-        return *done;
-    qm::parties::PartyProgram program(qm::parties::customerSide());
-    qm::parties::PartyListForm list(program);
-    list.show();
-    return app.exec();
+    return qm::cli::runWindowProgram(argc, argv, info, [] {
+        auto program = std::make_unique<qm::parties::PartyProgram>(qm::parties::customerSide());
+        auto list = qm::cli::showWindow<qm::parties::PartyListForm>(*program);
+        return std::pair(std::move(program), std::move(list)); // the list goes first
+    });
 }

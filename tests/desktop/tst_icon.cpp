@@ -11,7 +11,7 @@ private Q_SLOTS:
     void windowsShowTheInstalledDrawing()
     {
         QFile resource(qm::art::suiteIconFile());
-        QFile shipped(QStringLiteral(QM_SOURCE_DIR "/desktop/quillmark.svg"));
+        QFile shipped(QStringLiteral(QM_SOURCE_DIR "/shared/widgets/quillmark.svg"));
         QVERIFY(resource.open(QIODevice::ReadOnly));
         QVERIFY(shipped.open(QIODevice::ReadOnly));
         const QByteArray svg = resource.readAll();
