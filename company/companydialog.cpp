@@ -35,8 +35,8 @@ CompanyDialog::CompanyDialog(QWidget *parent) : RecordForm(parent)
 {
     setObjectName(QStringLiteral("CompanyDialog"));
     setWindowTitle(QStringLiteral("Company Maintenance"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     placeTwips(this, 1395, 975, 9360, 4605);
     setFixedSize(size());
 
@@ -69,8 +69,8 @@ CompanyDialog::CompanyDialog(QWidget *parent) : RecordForm(parent)
     cmdRefresh = makeButton(QStringLiteral("cmdRefresh"), QStringLiteral("&Refresh"), 2400, 4065, 975, 300);
     cmdUpdate = makeButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), 3480, 4065, 975, 300);
     cmdClose = makeButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), 4560, 4065, 975, 300);
-    QWidget *order[] = {txtFields[0], txtFields[1], txtFields[2], txtFields[3], txtFields[4], txtFields[5],
-                        txtFields[6], txtFields[7], cmdAdd,       cmdDelete,    cmdRefresh,   cmdUpdate, cmdClose};
+    QWidget *order[] = {txtFields[0], txtFields[1], txtFields[2], txtFields[3], txtFields[4], txtFields[5], txtFields[6],
+                        txtFields[7], cmdAdd,       cmdDelete,    cmdRefresh,   cmdUpdate,    cmdClose};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -133,9 +133,10 @@ void CompanyDialog::cmdUpdate_Click()
         // They are set here as well as by UpdateRecord, so that a second try
         // after such a refusal takes the corrected text.
         const bool stored = dbCall([&] {
-            for (BoundTextBox *box : txtFields)
-                rs.setValue(box->dataField(), box->text());
-        }) && Data1->updateRecord();
+                                for (BoundTextBox *box : txtFields)
+                                    rs.setValue(box->dataField(), box->text());
+                            })
+                            && Data1->updateRecord();
         if (stored)
             finishAddSave();
     } else if (!dbCall([&] {

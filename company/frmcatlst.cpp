@@ -15,8 +15,8 @@ frmCatlst::frmCatlst(QWidget *parent) : QWidget(parent)
     cursor::busy();
     setObjectName(QStringLiteral("frmCatlst"));
     setWindowTitle(QStringLiteral("Category Maintenance"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     placeTwips(this, 3270, 960, 5310, 6030);
 
     DBGrid1 = new BoundGrid(this);

@@ -45,8 +45,8 @@ FrmInventlst::FrmInventlst(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmInventlst"));
     setWindowTitle(QStringLiteral("Inventory Maintenance"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     placeTwips(this, 105, 975, 11790, 6690);
 
     DBGrid1 = new BoundGrid(this);

@@ -1,8 +1,8 @@
 #include "frminvmt.h"
 #include "accessibility.h"
 #include "busycursor.h"
-#include "look.h"
 #include "formats.h"
+#include "look.h"
 #include "pricing.h"
 #include "twips.h"
 
@@ -26,8 +26,8 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
 {
     setObjectName(QStringLiteral("FrmInvMt"));
     setWindowTitle(QStringLiteral("Inventory Maintenance"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     placeTwips(this, 1185, 2115, 10095, 5460);
     setFixedSize(size());
 
@@ -141,9 +141,9 @@ FrmInvMt::FrmInvMt(QWidget *parent) : RecordForm(parent)
     txtinventvalue->setDataSource(Data1, fields::item::InventValue);
     txtinventcost->setDataSource(Data1, fields::item::InventCost);
 
-    QWidget *tabOrder[] = {txtitemcode, txtunittype, txtitemdesc1, txtitemdesc2, txtunitcost, txtmarkup,
-                           txtsellprice, DBCombo2, DBCombo1, txtinventqty, txtinventvalue, cmdAdd,
-                           cmdDelete, cmdRefresh, cmdUpdate, cmdClose};
+    QWidget *tabOrder[] = {txtitemcode,  txtunittype, txtitemdesc1, txtitemdesc2, txtunitcost,    txtmarkup,
+                           txtsellprice, DBCombo2,    DBCombo1,     txtinventqty, txtinventvalue, cmdAdd,
+                           cmdDelete,    cmdRefresh,  cmdUpdate,    cmdClose};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

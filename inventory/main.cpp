@@ -1,5 +1,5 @@
-#include "windowprogram.h"
 #include "frminventlst.h"
+#include "windowprogram.h"
 
 int main(int argc, char **argv)
 {

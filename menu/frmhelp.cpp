@@ -66,7 +66,8 @@ void FrmHelp::showHelpFile(const QString &helpFile, const QString &section)
     if (!fi.isFile() || !f.open(QIODevice::ReadOnly)) {
         showNotice(QStringLiteral("The help file could not be read."),
                    QStringLiteral("%1 is there but could not be opened (%2).")
-                       .arg(helpFile.toHtmlEscaped(), (fi.isFile() ? f.errorString() : QStringLiteral("it is a folder")).toHtmlEscaped()));
+                       .arg(helpFile.toHtmlEscaped(),
+                            (fi.isFile() ? f.errorString() : QStringLiteral("it is a folder")).toHtmlEscaped()));
         return;
     }
     f.close();

@@ -168,8 +168,7 @@ void FrmMain::buildMenus()
     for (const ProgramEntry &e : Purge)
         addProgramEntry(menus[4], e);
     connect(addEntry(menus[4], "mnuCompact", "&Compact Files"), &QAction::triggered, this, &FrmMain::mnuCompact_Click);
-    connect(addEntry(menus[5], "mnuHelpContents", "Quillmark &Help"), &QAction::triggered, this,
-            &FrmMain::mnuHelpContents_Click);
+    connect(addEntry(menus[5], "mnuHelpContents", "Quillmark &Help"), &QAction::triggered, this, &FrmMain::mnuHelpContents_Click);
 }
 
 QAction *FrmMain::addEntry(QMenu *menu, const char *name, const char *text)
@@ -301,8 +300,8 @@ void FrmMain::offerDatabase()
             return;
         }
         case FrmFirstStart::PickFolder: {
-            const QString picked = QFileDialog::getExistingDirectory(
-                this, QStringLiteral("Pick the folder that holds orders.mdb"), folder);
+            const QString picked =
+                QFileDialog::getExistingDirectory(this, QStringLiteral("Pick the folder that holds orders.mdb"), folder);
             pickedFolder = pickedFolder || !picked.isEmpty();
             // No folder picked: the offer is made again.
             if (!picked.isEmpty() && !QDir::setCurrent(picked))

@@ -9,9 +9,9 @@ namespace qm::art {
 
 namespace {
 
-const QColor Ink(0x1f, 0x3a, 0x5f);     // deep blue of the wordmark, as the icon's tile
-const QColor Accent(0x1f, 0x5f, 0x8f);  // the line under the name
-const QColor Nib(0xc8, 0x8a, 0x2a);     // the rule, as the icon's nib
+const QColor Ink(0x1f, 0x3a, 0x5f);    // deep blue of the wordmark, as the icon's tile
+const QColor Accent(0x1f, 0x5f, 0x8f); // the line under the name
+const QColor Nib(0xc8, 0x8a, 0x2a);    // the rule, as the icon's nib
 
 } // namespace
 
@@ -51,7 +51,8 @@ QPixmap productLogo(QSize logicalSize, qreal devicePixelRatio)
 
     const qreal ruleY = baseline + nm.descent() + h * 0.03;
     p.setPen(QPen(Nib, qMax(1.0, h * 0.02)));
-    p.drawLine(QPointF(textBox.left() + 2, ruleY), QPointF(textBox.left() + nm.horizontalAdvance(QStringLiteral("Quillmark")), ruleY));
+    p.drawLine(QPointF(textBox.left() + 2, ruleY),
+               QPointF(textBox.left() + nm.horizontalAdvance(QStringLiteral("Quillmark")), ruleY));
 
     QFont tag(QStringLiteral("DejaVu Sans"));
     tag.setStyleHint(QFont::SansSerif);
@@ -59,8 +60,7 @@ QPixmap productLogo(QSize logicalSize, qreal devicePixelRatio)
     tag.setLetterSpacing(QFont::PercentageSpacing, 112);
     p.setFont(tag);
     p.setPen(Accent);
-    p.drawText(QPointF(textBox.left() + 3, ruleY + QFontMetricsF(tag).ascent() + h * 0.04),
-               QStringLiteral("ORDER TRACKING"));
+    p.drawText(QPointF(textBox.left() + 3, ruleY + QFontMetricsF(tag).ascent() + h * 0.04), QStringLiteral("ORDER TRACKING"));
     return pm;
 }
 

@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     if (parsed.switches.contains(QStringLiteral("user-data"))) {
         const QString folder = qm::install::userDataFolder();
         if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
-            qm::msgBox(nullptr, QStringLiteral("The data folder %1 cannot be made or opened.").arg(QDir::toNativeSeparators(folder)),
+            qm::msgBox(nullptr,
+                       QStringLiteral("The data folder %1 cannot be made or opened.").arg(QDir::toNativeSeparators(folder)),
                        QMessageBox::Ok, QMessageBox::Warning);
             return 1;
         }

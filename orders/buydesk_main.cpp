@@ -1,10 +1,9 @@
-#include "windowprogram.h"
 #include "orderlistform.h"
+#include "windowprogram.h"
 
 int main(int argc, char **argv)
 {
-    const qm::cli::Program info{QStringLiteral("buydesk"),
-                                QStringLiteral("Keeps purchase orders and requests for quote.")};
+    const qm::cli::Program info{QStringLiteral("buydesk"), QStringLiteral("Keeps purchase orders and requests for quote.")};
     return qm::cli::runWindowProgram(argc, argv, info, [] {
         auto program = std::make_unique<qm::orders::OrderProgram>(qm::orders::purchaseSide());
         auto list = qm::cli::showWindow<qm::orders::OrderListForm>(*program);

@@ -2,9 +2,9 @@
 #include "accessibility.h"
 #include "busycursor.h"
 #include "formats.h"
-#include "orderlineform.h"
 #include "look.h"
 #include "messagebox.h"
+#include "orderlineform.h"
 #include "ordertotals.h"
 #include "twips.h"
 
@@ -118,8 +118,8 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
         bool computed;
     };
     const Amount amounts[] = {
-        {0, "ORDERTOTAL", "Total Items Ordered:", true},  {1, "TAXABLETOTAL", "Total Taxable Amount:", true},
-        {2, "SALESTAX", "Sales Tax Amount:", true},       {5, "TAXRATE", "Tax Rate:", false},
+        {0, "ORDERTOTAL", "Total Items Ordered:", true},   {1, "TAXABLETOTAL", "Total Taxable Amount:", true},
+        {2, "SALESTAX", "Sales Tax Amount:", true},        {5, "TAXRATE", "Tax Rate:", false},
         {3, "MISCAMOUNT", "Miscellanous Charges:", false}, {4, "SHIPPING", "Shipping Charges:", false},
     };
     for (const Amount &a : amounts) {
@@ -176,9 +176,9 @@ OrderHeaderForm::OrderHeaderForm(OrderProgram &program, QWidget *parent) : Recor
     DBGrid1->setAllowAddNew(false);
     DBGrid1->setRecordSelectors(true);
 
-    QWidget *order[] = {txtfields[0], txtfields[1], Combo1, DBCombo1, DBCombo2, txtfields[7], txtfields[8],
-                        txtfields[9], txtfields[10], MaskEdBox1[5], MaskEdBox1[3], MaskEdBox1[4], cmdAdd,
-                        cmdDelete, cmdRefresh, cmdUpdate, cmdClose, CmdItemsOrdered, DBGrid1};
+    QWidget *order[] = {txtfields[0], txtfields[1],  Combo1,        DBCombo1,        DBCombo2,      txtfields[7], txtfields[8],
+                        txtfields[9], txtfields[10], MaskEdBox1[5], MaskEdBox1[3],   MaskEdBox1[4], cmdAdd,       cmdDelete,
+                        cmdRefresh,   cmdUpdate,     cmdClose,      CmdItemsOrdered, DBGrid1};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     clearCaptions(this);
@@ -333,7 +333,7 @@ bool OrderHeaderForm::CheckHeader()
 
 namespace {
 struct EnteredAmount {
-    int index;       // of MaskEdBox1
+    int index;        // of MaskEdBox1
     const char *name; // as the messages name the box
 };
 // In the order the order total adds them.
@@ -530,7 +530,8 @@ void OrderHeaderForm::cmdDelete_Click()
         return;
     auto clone = rs.clone();
     if (msgBox(this, QStringLiteral("Delete this Order?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical,
-               QMessageBox::No, QStringLiteral("Delete this Order?")) != QMessageBox::Yes)
+               QMessageBox::No, QStringLiteral("Delete this Order?"))
+        != QMessageBox::Yes)
         return;
     deletemode = 1;
     // Lines and header go together or not at all.

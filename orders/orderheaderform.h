@@ -3,8 +3,8 @@
 // below, the totals, the party combos, and the way to the line form.
 #include "boundcontrols.h"
 #include "boundgrid.h"
-#include "ordertotals.h"
 #include "orderside.h"
+#include "ordertotals.h"
 #include "recordform.h"
 
 #include <QComboBox>

@@ -93,8 +93,8 @@ OrderLineForm::OrderLineForm(OrderProgram &program, QWidget *parent) : RecordFor
     cmdUpdate = makeButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), 3495, 2955, 975, 300);
     cmdClose = makeButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), 4560, 2955, 975, 300);
 
-    QWidget *order[] = {txtFields[0], txtFields[1], txtOrderqty, txtitemcode, txtFields[4], DBCombo1, txtFields[6],
-                        MaskEdBox2, MaskEdBox3, txtFields[9], cmdAdd, cmdDelete, cmdRefresh, cmdUpdate, cmdClose};
+    QWidget *order[] = {txtFields[0], txtFields[1], txtOrderqty, txtitemcode, txtFields[4], DBCombo1,  txtFields[6], MaskEdBox2,
+                        MaskEdBox3,   txtFields[9], cmdAdd,      cmdDelete,   cmdRefresh,   cmdUpdate, cmdClose};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     clearCaptions(this);

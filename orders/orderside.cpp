@@ -52,46 +52,29 @@ QVector<GridColumn> lineColumns(bool sales)
 QHash<QString, Place> purchaseHeaderPlaces()
 {
     return {
-        {QStringLiteral("txtfields(0)"), {975, 90, 1155, 315}},
-        {QStringLiteral("txtfields(1)"), {3360, 75, 1380, 315}},
-        {QStringLiteral("Combo1"), {5730, 60, 990, 315}},
-        {QStringLiteral("DBCombo1"), {960, 960, 3585, 315}},
-        {QStringLiteral("partycode"), {4920, 960, 1470, 315}},
-        {QStringLiteral("DBCombo2"), {960, 1755, 3585, 315}},
-        {QStringLiteral("Shiptocode"), {4950, 1755, 1470, 315}},
-        {QStringLiteral("txtfields(7)"), {1125, 2490, 2130, 315}},
-        {QStringLiteral("txtfields(8)"), {4185, 2520, 2070, 315}},
-        {QStringLiteral("txtfields(9)"), {1125, 2925, 2145, 315}},
-        {QStringLiteral("txtfields(10)"), {1110, 3330, 5145, 315}},
-        {QStringLiteral("MaskEdBox1(0)"), {9465, 45, 1935, 285}},
-        {QStringLiteral("MaskEdBox1(1)"), {9480, 405, 1935, 285}},
-        {QStringLiteral("MaskEdBox1(2)"), {9465, 780, 1935, 285}},
-        {QStringLiteral("MaskEdBox1(5)"), {9495, 1185, 1920, 285}},
-        {QStringLiteral("MaskEdBox1(3)"), {9495, 1605, 1935, 285}},
-        {QStringLiteral("MaskEdBox1(4)"), {9495, 1965, 1935, 285}},
-        {QStringLiteral("txtGrandtotal"), {9495, 2400, 1905, 285}},
+        {QStringLiteral("txtfields(0)"), {975, 90, 1155, 315}},     {QStringLiteral("txtfields(1)"), {3360, 75, 1380, 315}},
+        {QStringLiteral("Combo1"), {5730, 60, 990, 315}},           {QStringLiteral("DBCombo1"), {960, 960, 3585, 315}},
+        {QStringLiteral("partycode"), {4920, 960, 1470, 315}},      {QStringLiteral("DBCombo2"), {960, 1755, 3585, 315}},
+        {QStringLiteral("Shiptocode"), {4950, 1755, 1470, 315}},    {QStringLiteral("txtfields(7)"), {1125, 2490, 2130, 315}},
+        {QStringLiteral("txtfields(8)"), {4185, 2520, 2070, 315}},  {QStringLiteral("txtfields(9)"), {1125, 2925, 2145, 315}},
+        {QStringLiteral("txtfields(10)"), {1110, 3330, 5145, 315}}, {QStringLiteral("MaskEdBox1(0)"), {9465, 45, 1935, 285}},
+        {QStringLiteral("MaskEdBox1(1)"), {9480, 405, 1935, 285}},  {QStringLiteral("MaskEdBox1(2)"), {9465, 780, 1935, 285}},
+        {QStringLiteral("MaskEdBox1(5)"), {9495, 1185, 1920, 285}}, {QStringLiteral("MaskEdBox1(3)"), {9495, 1605, 1935, 285}},
+        {QStringLiteral("MaskEdBox1(4)"), {9495, 1965, 1935, 285}}, {QStringLiteral("txtGrandtotal"), {9495, 2400, 1905, 285}},
     };
 }
 
 QHash<QString, Place> purchaseLabelPlaces()
 {
     return {
-        {QStringLiteral("txtfields(0)"), {90, 120, 840, 255}},
-        {QStringLiteral("txtfields(1)"), {2280, 105, 1035, 255}},
-        {QStringLiteral("Combo1"), {5130, 90, 555, 255}},
-        {QStringLiteral("DBCombo1"), {960, 690, 1800, 255}},
-        {QStringLiteral("DBCombo2"), {960, 1485, 1800, 255}},
-        {QStringLiteral("txtfields(7)"), {90, 2520, 990, 255}},
-        {QStringLiteral("txtfields(8)"), {3480, 2550, 660, 255}},
-        {QStringLiteral("txtfields(9)"), {90, 2955, 990, 255}},
-        {QStringLiteral("txtfields(10)"), {90, 3360, 990, 255}},
-        {QStringLiteral("MaskEdBox1(0)"), {7365, 60, 2040, 255}},
-        {QStringLiteral("MaskEdBox1(1)"), {7365, 420, 2070, 255}},
-        {QStringLiteral("MaskEdBox1(2)"), {7365, 795, 2040, 255}},
-        {QStringLiteral("MaskEdBox1(5)"), {7365, 1200, 2070, 255}},
-        {QStringLiteral("MaskEdBox1(3)"), {7365, 1620, 2070, 255}},
-        {QStringLiteral("MaskEdBox1(4)"), {7365, 1980, 2070, 255}},
-        {QStringLiteral("txtGrandtotal"), {7365, 2415, 2070, 255}},
+        {QStringLiteral("txtfields(0)"), {90, 120, 840, 255}},      {QStringLiteral("txtfields(1)"), {2280, 105, 1035, 255}},
+        {QStringLiteral("Combo1"), {5130, 90, 555, 255}},           {QStringLiteral("DBCombo1"), {960, 690, 1800, 255}},
+        {QStringLiteral("DBCombo2"), {960, 1485, 1800, 255}},       {QStringLiteral("txtfields(7)"), {90, 2520, 990, 255}},
+        {QStringLiteral("txtfields(8)"), {3480, 2550, 660, 255}},   {QStringLiteral("txtfields(9)"), {90, 2955, 990, 255}},
+        {QStringLiteral("txtfields(10)"), {90, 3360, 990, 255}},    {QStringLiteral("MaskEdBox1(0)"), {7365, 60, 2040, 255}},
+        {QStringLiteral("MaskEdBox1(1)"), {7365, 420, 2070, 255}},  {QStringLiteral("MaskEdBox1(2)"), {7365, 795, 2040, 255}},
+        {QStringLiteral("MaskEdBox1(5)"), {7365, 1200, 2070, 255}}, {QStringLiteral("MaskEdBox1(3)"), {7365, 1620, 2070, 255}},
+        {QStringLiteral("MaskEdBox1(4)"), {7365, 1980, 2070, 255}}, {QStringLiteral("txtGrandtotal"), {7365, 2415, 2070, 255}},
     };
 }
 
@@ -132,18 +115,12 @@ QHash<QString, Place> salesLabelPlaces()
 QHash<QString, Place> purchaseLinePlaces()
 {
     return {
-        {QStringLiteral("txtFields(0)"), {1665, 75, 1140, 285}},
-        {QStringLiteral("txtFields(1)"), {4905, 60, 705, 285}},
-        {QStringLiteral("txtOrderqty"), {1665, 480, 1380, 285}},
-        {QStringLiteral("txtitemcode"), {4905, 450, 1365, 285}},
-        {QStringLiteral("txtFields(4)"), {1665, 855, 1365, 285}},
-        {QStringLiteral("DBCombo1"), {1665, 1260, 4125, 315}},
-        {QStringLiteral("txtFields(6)"), {1680, 1650, 3855, 315}},
-        {QStringLiteral("MaskEdBox2"), {1710, 2025, 1305, 285}},
-        {QStringLiteral("MaskEdBox3"), {1695, 2430, 1305, 285}},
-        {QStringLiteral("txtFields(9)"), {4935, 2400, 540, 285}},
-        {QStringLiteral("Data1"), {5760, 2940, 2175, 315}},
-        {QStringLiteral("Invent"), {5760, 2400, 2535, 300}},
+        {QStringLiteral("txtFields(0)"), {1665, 75, 1140, 285}},   {QStringLiteral("txtFields(1)"), {4905, 60, 705, 285}},
+        {QStringLiteral("txtOrderqty"), {1665, 480, 1380, 285}},   {QStringLiteral("txtitemcode"), {4905, 450, 1365, 285}},
+        {QStringLiteral("txtFields(4)"), {1665, 855, 1365, 285}},  {QStringLiteral("DBCombo1"), {1665, 1260, 4125, 315}},
+        {QStringLiteral("txtFields(6)"), {1680, 1650, 3855, 315}}, {QStringLiteral("MaskEdBox2"), {1710, 2025, 1305, 285}},
+        {QStringLiteral("MaskEdBox3"), {1695, 2430, 1305, 285}},   {QStringLiteral("txtFields(9)"), {4935, 2400, 540, 285}},
+        {QStringLiteral("Data1"), {5760, 2940, 2175, 315}},        {QStringLiteral("Invent"), {5760, 2400, 2535, 300}},
     };
 }
 

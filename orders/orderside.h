@@ -38,8 +38,8 @@ struct OrderSide {
 
     // The header form.
     QString headerCaption;
-    QString partyLabel;            // "Purchased From:" / "Sold To:"
-    QString partyRequiredMessage;  // "Purchased From is a required field"
+    QString partyLabel;           // "Purchased From:" / "Sold To:"
+    QString partyRequiredMessage; // "Purchased From is a required field"
     QVector<GridColumn> lineColumns;
     QHash<QString, Place> headerPlaces; // control name -> place
     QHash<QString, Place> labelPlaces;  // control name -> place of its label

@@ -1,10 +1,9 @@
-#include "windowprogram.h"
 #include "orderlistform.h"
+#include "windowprogram.h"
 
 int main(int argc, char **argv)
 {
-    const qm::cli::Program info{QStringLiteral("salesdesk"),
-                                QStringLiteral("Keeps customer quotes and invoiced sales.")};
+    const qm::cli::Program info{QStringLiteral("salesdesk"), QStringLiteral("Keeps customer quotes and invoiced sales.")};
     return qm::cli::runWindowProgram(argc, argv, info, [] {
         auto program = std::make_unique<qm::orders::OrderProgram>(qm::orders::salesSide());
         auto list = qm::cli::showWindow<qm::orders::OrderListForm>(*program);

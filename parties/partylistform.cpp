@@ -19,8 +19,8 @@ PartyListForm::PartyListForm(PartyProgram &program, QWidget *parent) : QWidget(p
     const PartySide &s = program.side;
     setObjectName(s.formName);
     setWindowTitle(s.caption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     place(this, s.window);
 
     DBGrid1 = new BoundGrid(this);

@@ -8,9 +8,15 @@ namespace {
 QVector<GridColumn> partyColumns(const QString &codeCaption, const QString &codeField, const QString &nameCaption,
                                  const QString &nameField, const QString &faxCaption, const QVector<int> &widths)
 {
-    const QString captions[] = {codeCaption,           nameCaption,          QStringLiteral("Address"),
-                                QStringLiteral("City"), QStringLiteral("ST"), QStringLiteral("Zip Code"),
-                                QStringLiteral("Phone"), faxCaption,         QStringLiteral("Contact")};
+    const QString captions[] = {codeCaption,
+                                nameCaption,
+                                QStringLiteral("Address"),
+                                QStringLiteral("City"),
+                                QStringLiteral("ST"),
+                                QStringLiteral("Zip Code"),
+                                QStringLiteral("Phone"),
+                                faxCaption,
+                                QStringLiteral("Contact")};
     const QString fields[] = {codeField,
                               nameField,
                               fields::party::Address,
@@ -44,9 +50,9 @@ PartySide makeCustomerSide()
     s.searchButton = {6375, 6885, 1275, 450};
     s.closeButtonName = QStringLiteral("CmdReturn");
     s.closeButton = {8910, 6870, 1275, 450};
-    s.columns = partyColumns(QStringLiteral("Customer Id"), fields::party::CustomerCode, QStringLiteral("Name"),
-                             fields::party::CustomerName, QStringLiteral("Fax"),
-                             {1320, 2220, 2760, 1980, 375, 1125, 1845, 1545, 3720});
+    s.columns =
+        partyColumns(QStringLiteral("Customer Id"), fields::party::CustomerCode, QStringLiteral("Name"),
+                     fields::party::CustomerName, QStringLiteral("Fax"), {1320, 2220, 2760, 1980, 375, 1125, 1845, 1545, 3720});
     s.lengthLimits = lengthLimits;
     s.tooLongMessages = {
         QStringLiteral("Customer Id text length is to long"),
@@ -89,14 +95,10 @@ PartySide makeVendorSide()
                              {1095, 2220, 2445, 1755, 405, 1545, 1770, 1545, 3570});
     s.lengthLimits = lengthLimits;
     s.tooLongMessages = {
-        QStringLiteral("Vendor Id text length is to long"),
-        QStringLiteral("Vendor Name text length is to long"),
-        QStringLiteral("Vendor Address text length is to long"),
-        QStringLiteral("Vendor City text length is to long"),
-        QStringLiteral("Vendor State text length is to long"),
-        QStringLiteral("Vendor Zip Code text length is to long"),
-        QStringLiteral("Vendor Phone Number text length is to long"),
-        QStringLiteral("Vendor Fax Number text length is to long"),
+        QStringLiteral("Vendor Id text length is to long"),           QStringLiteral("Vendor Name text length is to long"),
+        QStringLiteral("Vendor Address text length is to long"),      QStringLiteral("Vendor City text length is to long"),
+        QStringLiteral("Vendor State text length is to long"),        QStringLiteral("Vendor Zip Code text length is to long"),
+        QStringLiteral("Vendor Phone Number text length is to long"), QStringLiteral("Vendor Fax Number text length is to long"),
         QStringLiteral("Contact Name text length is to long"),
     };
     s.idFixedMessage = QStringLiteral("You can not change the Vendor Id field");

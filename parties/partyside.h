@@ -16,11 +16,11 @@ struct Place {
 };
 
 struct PartySide {
-    QString formName;        // PartyListForm / FrmVendlst
+    QString formName; // PartyListForm / FrmVendlst
     QString caption;
     Place window;
-    QString table;           // CUSTOMER / VENDOR
-    QString codeField;       // the party's Id, typed once and never changed
+    QString table;     // CUSTOMER / VENDOR
+    QString codeField; // the party's Id, typed once and never changed
     QString dataCaption;
     Place data;
     QString gridCaption;

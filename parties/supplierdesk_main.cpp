@@ -1,10 +1,9 @@
-#include "windowprogram.h"
 #include "partylistform.h"
+#include "windowprogram.h"
 
 int main(int argc, char **argv)
 {
-    const qm::cli::Program info{QStringLiteral("supplierdesk"),
-                                QStringLiteral("Keeps the vendor list.")};
+    const qm::cli::Program info{QStringLiteral("supplierdesk"), QStringLiteral("Keeps the vendor list.")};
     return qm::cli::runWindowProgram(argc, argv, info, [] {
         auto program = std::make_unique<qm::parties::PartyProgram>(qm::parties::vendorSide());
         auto list = qm::cli::showWindow<qm::parties::FrmVendlst>(*program);

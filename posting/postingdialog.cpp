@@ -14,8 +14,7 @@
 
 namespace qm::batch {
 
-PostingDialog::PostingDialog(QWidget *parent)
-    : qm::BatchWindow(parent)
+PostingDialog::PostingDialog(QWidget *parent) : qm::BatchWindow(parent)
 {
     setObjectName(QStringLiteral("PostingDialog"));
     setWindowTitle(QStringLiteral("Update Inventory"));

@@ -1,6 +1,6 @@
 // purge: the order purge, run from the folder that holds orders.mdb.
-#include "windowprogram.h"
 #include "purgedialog.h"
+#include "windowprogram.h"
 
 int main(int argc, char **argv)
 {

@@ -15,8 +15,7 @@
 
 namespace qm::batch {
 
-PurgeDialog::PurgeDialog(QWidget *parent)
-    : qm::BatchWindow(parent)
+PurgeDialog::PurgeDialog(QWidget *parent) : qm::BatchWindow(parent)
 {
     setObjectName(QStringLiteral("PurgeDialog"));
     setWindowTitle(QStringLiteral("Purge Purchase Orders and Sales Orders"));

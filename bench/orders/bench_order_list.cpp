@@ -8,10 +8,10 @@
 #include "application.h"
 #include "benchkit.h"
 #include "database.h"
-#include "orderlistform.h"
 #include "frmsearch.h"
-#include "pgserver.h"
 #include "messagebox.h"
+#include "orderlistform.h"
+#include "pgserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -307,8 +307,8 @@ int main(int argc, char **argv)
     {
         OpenList srvList(srvBigDir);
         BareServer bare(srvBig);
-        const QByteArray searchScreen = "SELECT * FROM pohdr WHERE qm_like('vendor 1*', vendorname) ORDER BY rowid LIMIT " +
-                                        QByteArray::number(rows);
+        const QByteArray searchScreen =
+            "SELECT * FROM pohdr WHERE qm_like('vendor 1*', vendorname) ORDER BY rowid LIMIT " + QByteArray::number(rows);
         const Pair search = alternate(
             [&] {
                 answerSearch(QStringLiteral("vendor 1*"));

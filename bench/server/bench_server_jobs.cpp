@@ -70,8 +70,8 @@ struct Item {
 QVector<Item> items(const QString &path)
 {
     auto db = qm::Database::open(path);
-    qm::Statement q = db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
-                           "bench");
+    qm::Statement q =
+        db->exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {}, "bench");
     QVector<Item> out;
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
@@ -82,8 +82,8 @@ QString counts(const QString &path)
 {
     auto db = qm::Database::open(path);
     qm::Statement q = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM POHDR), (SELECT count(*) FROM PODET), "
-                                          "(SELECT count(*) FROM QTHDR), (SELECT count(*) FROM QTDET)"),
-                           {}, "bench");
+                                              "(SELECT count(*) FROM QTHDR), (SELECT count(*) FROM QTDET)"),
+                               {}, "bench");
     q.next();
     return QStringLiteral("POHDR %1, PODET %2, QTHDR %3, QTDET %4")
         .arg(q.value(0).toLongLong())
@@ -173,23 +173,24 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     QProcess makedb;
-    makedb.start(QStringLiteral(MAKEDB), {QStringLiteral("--items"), QString::number(itemCount), QStringLiteral("--parties"),
-                                          QStringLiteral("500"), QStringLiteral("--orders"), QString::number(orderCount),
-                                          QStringLiteral("--sales"), QString::number(orderCount), QStringLiteral("--lines"),
-                                          QString::number(lineCount), made});
+    makedb.start(QStringLiteral(MAKEDB),
+                 {QStringLiteral("--items"), QString::number(itemCount), QStringLiteral("--parties"), QStringLiteral("500"),
+                  QStringLiteral("--orders"), QString::number(orderCount), QStringLiteral("--sales"), QString::number(orderCount),
+                  QStringLiteral("--lines"), QString::number(lineCount), made});
     if (!makedb.waitForFinished(-1) || makedb.exitCode() != 0) {
         std::fprintf(stderr, "bench: makedb failed\n");
         return 1;
     }
-    std::printf("posting and purge: %d items, %d purchase orders and %d invoices of %d lines (made in %.0f ms)\n",
-                itemCount, orderCount, orderCount, lineCount, double(t.elapsed()));
+    std::printf("posting and purge: %d items, %d purchase orders and %d invoices of %d lines (made in %.0f ms)\n", itemCount,
+                orderCount, orderCount, lineCount, double(t.elapsed()));
 
     // --- The inventory update ---
     const QString postDir = dir("post"), bareDir = dir("postbare");
     copyDatabase(made, qm::Database::pathIn(postDir));
     copyDatabase(made, qm::Database::pathIn(bareDir));
     QString error;
-    const double postMs = runJob(postDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
+    const double postMs = runJob(
+        postDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
     if (postMs < 0) {
         std::fprintf(stderr, "bench: the posting did not complete: %s\n", qPrintable(error));
         return 1;
@@ -201,9 +202,11 @@ int main(int argc, char **argv)
         bare(h, "BEGIN IMMEDIATE");
         bare(h, "UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0");
         bare(h, "CREATE TEMP TABLE bought AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty, total(d.EXTENDAMT) AS value "
-                "FROM POHDR AS h JOIN PODET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'PO' COLLATE BINARY GROUP BY d.ITEMCODE");
+                "FROM POHDR AS h JOIN PODET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'PO' COLLATE BINARY GROUP BY "
+                "d.ITEMCODE");
         bare(h, "CREATE TEMP TABLE sold AS SELECT d.ITEMCODE AS code, total(d.ORDERQTY) AS qty "
-                "FROM QTHDR AS h JOIN QTDET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'IV' COLLATE BINARY GROUP BY d.ITEMCODE");
+                "FROM QTHDR AS h JOIN QTDET AS d ON d.ORDERNO = h.ORDERNO WHERE h.ORDERTYPE = 'IV' COLLATE BINARY GROUP BY "
+                "d.ITEMCODE");
         bare(h, "UPDATE INVENT SET INVENTQTY = b.qty, INVENTVALUE = b.value, "
                 "INVENTCOST = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
                 "FROM bought AS b WHERE INVENT.ITEMCODE = b.code");
@@ -234,8 +237,8 @@ int main(int argc, char **argv)
         differing = int(std::max(posted.size(), expected.size()));
     std::printf("  inventory update: %8.1f ms   bare engine: %8.1f ms   ratio %.2f (target <= 3)\n", postMs, bareMs,
                 postMs / bareMs);
-    std::printf("    %lld items compared: %d differ beyond 1e-9 (largest difference %.3g)\n",
-                qlonglong(posted.size()), differing, worst);
+    std::printf("    %lld items compared: %d differ beyond 1e-9 (largest difference %.3g)\n", qlonglong(posted.size()), differing,
+                worst);
 
     // --- The purge of half the orders ---
     const QString cutOff = QDate(2020, 1, 1).addDays(1249).toString(QStringLiteral("yyyy,MM,dd"));
@@ -244,7 +247,8 @@ int main(int argc, char **argv)
     copyDatabase(made, qm::Database::pathIn(purgeDir));
     copyDatabase(made, qm::Database::pathIn(purgeBareDir));
     const QString before = counts(qm::Database::pathIn(purgeDir));
-    const double purgeMs = runJob(purgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
+    const double purgeMs = runJob(
+        purgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
     if (purgeMs < 0) {
         std::fprintf(stderr, "bench: the purge did not complete: %s\n", qPrintable(error));
         return 1;
@@ -255,11 +259,12 @@ int main(int argc, char **argv)
         const QByteArray c = isoCutOff.toLatin1();
         t.start();
         bare(h, "BEGIN IMMEDIATE");
-        for (const char *s : {
-                 "DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?)",
-                 "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
-                 "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?)",
-                 "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"})
+        for (const char *s : {"DELETE FROM PODET WHERE ORDERNO IN (SELECT ORDERNO FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE "
+                              "BINARY AND ORDERDATE <= ?)",
+                              "DELETE FROM POHDR WHERE ORDERTYPE = 'PO' COLLATE BINARY AND ORDERDATE <= ?",
+                              "DELETE FROM QTDET WHERE ORDERNO IN (SELECT ORDERNO FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE "
+                              "BINARY AND ORDERDATE <= ?)",
+                              "DELETE FROM QTHDR WHERE ORDERTYPE = 'IV' COLLATE BINARY AND ORDERDATE <= ?"})
             bare(h, s, c);
         bare(h, "COMMIT");
         purgeBareMs = t.nsecsElapsed() / 1e6;
@@ -304,30 +309,32 @@ int main(int argc, char **argv)
     const QString srvPostDir = dir("srvpost"), srvBareDir = dir("srvpostbare");
     serverCopyIn(srvPostDir, srvMade);
     const QString srvBare = serverCopyIn(srvBareDir, srvMade);
-    const double srvPostMs = runJob(srvPostDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
+    const double srvPostMs = runJob(
+        srvPostDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
     if (srvPostMs < 0) {
         std::fprintf(stderr, "bench: the posting did not complete on the server: %s\n", qPrintable(error));
         return 1;
     }
     t.start();
-    bareServer(srvBare, {"BEGIN", "UPDATE invent SET inventqty = 0, inventvalue = 0, inventcost = 0",
-                         "CREATE TEMP TABLE bought AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty, "
-                         "coalesce(sum(d.extendamt), 0) AS value FROM pohdr AS h JOIN podet AS d ON d.orderno = h.orderno "
-                         "WHERE h.ordertype::text = 'PO' GROUP BY d.itemcode",
-                         "CREATE TEMP TABLE sold AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty "
-                         "FROM qthdr AS h JOIN qtdet AS d ON d.orderno = h.orderno WHERE h.ordertype::text = 'IV' GROUP BY d.itemcode",
-                         "UPDATE invent SET inventqty = b.qty, inventvalue = b.value, "
-                         "inventcost = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
-                         "FROM bought AS b WHERE invent.itemcode = b.code",
-                         "UPDATE invent SET inventqty = inventqty - s.qty, inventvalue = inventvalue - s.qty * inventcost "
-                         "FROM sold AS s WHERE invent.itemcode = s.code",
-                         "COMMIT"});
+    bareServer(srvBare,
+               {"BEGIN", "UPDATE invent SET inventqty = 0, inventvalue = 0, inventcost = 0",
+                "CREATE TEMP TABLE bought AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty, "
+                "coalesce(sum(d.extendamt), 0) AS value FROM pohdr AS h JOIN podet AS d ON d.orderno = h.orderno "
+                "WHERE h.ordertype::text = 'PO' GROUP BY d.itemcode",
+                "CREATE TEMP TABLE sold AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty "
+                "FROM qthdr AS h JOIN qtdet AS d ON d.orderno = h.orderno WHERE h.ordertype::text = 'IV' GROUP BY d.itemcode",
+                "UPDATE invent SET inventqty = b.qty, inventvalue = b.value, "
+                "inventcost = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
+                "FROM bought AS b WHERE invent.itemcode = b.code",
+                "UPDATE invent SET inventqty = inventqty - s.qty, inventvalue = inventvalue - s.qty * inventcost "
+                "FROM sold AS s WHERE invent.itemcode = s.code",
+                "COMMIT"});
     const double srvBareMs = t.nsecsElapsed() / 1e6;
     const QVector<Item> srvPosted = items(qm::Database::pathIn(srvPostDir));
     bool sameAsFile = srvPosted.size() == posted.size();
     for (int i = 0; sameAsFile && i < srvPosted.size(); ++i)
-        sameAsFile = srvPosted[i].code == posted[i].code && srvPosted[i].qty == posted[i].qty &&
-                     srvPosted[i].value == posted[i].value && srvPosted[i].cost == posted[i].cost;
+        sameAsFile = srvPosted[i].code == posted[i].code && srvPosted[i].qty == posted[i].qty
+                     && srvPosted[i].value == posted[i].value && srvPosted[i].cost == posted[i].cost;
     std::printf("  inventory update on the server: %8.1f ms   bare SQL: %8.1f ms   ratio %.2f (target <= 3); "
                 "on the file %.1f ms\n",
                 srvPostMs, srvBareMs, srvPostMs / srvBareMs, postMs);
@@ -336,7 +343,8 @@ int main(int argc, char **argv)
     const QString srvPurgeDir = dir("srvpurge"), srvPurgeBareDir = dir("srvpurgebare");
     serverCopyIn(srvPurgeDir, srvMade);
     const QString srvPurgeBare = serverCopyIn(srvPurgeBareDir, srvMade);
-    const double srvPurgeMs = runJob(srvPurgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
+    const double srvPurgeMs = runJob(
+        srvPurgeDir, [&](qm::Database &db) { qm::purgeOrders(db, cutOff, progress); }, &error);
     if (srvPurgeMs < 0) {
         std::fprintf(stderr, "bench: the purge did not complete on the server: %s\n", qPrintable(error));
         return 1;

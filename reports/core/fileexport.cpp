@@ -319,7 +319,8 @@ public:
                 const int w = cols[i].width;
                 if (f.size() > w)
                     f.truncate(w);
-                line += cols[i].type == FieldType::Number ? f.rightJustified(w, QLatin1Char(' ')) : f.leftJustified(w, QLatin1Char(' '));
+                line += cols[i].type == FieldType::Number ? f.rightJustified(w, QLatin1Char(' '))
+                                                          : f.leftJustified(w, QLatin1Char(' '));
             }
             m_out.write(line + QLatin1Char('\n'));
             break;
@@ -337,10 +338,11 @@ public:
         if (m_type != FileType::Dif)
             return;
         // The header counts the rows, so the body waits until they are all known.
-        const QString head = QStringLiteral("TABLE\r\n0,1\r\n%1\r\nVECTORS\r\n0,%2\r\n\"\"\r\nTUPLES\r\n0,%3\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n")
-                                 .arg(difString(m_meta.title))
-                                 .arg(m_meta.exportColumns.size())
-                                 .arg(m_difRows);
+        const QString head =
+            QStringLiteral("TABLE\r\n0,1\r\n%1\r\nVECTORS\r\n0,%2\r\n\"\"\r\nTUPLES\r\n0,%3\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n")
+                .arg(difString(m_meta.title))
+                .arg(m_meta.exportColumns.size())
+                .arg(m_difRows);
         m_out.write(head);
         m_difBody += QByteArrayLiteral("-1,0\r\nEOD\r\n");
         m_out.writeRaw(m_difBody);
@@ -352,7 +354,8 @@ private:
         QString s = QStringLiteral("-1,0\r\nBOT\r\n");
         const auto &cols = m_meta.exportColumns;
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            const bool number = !values.isEmpty() && cols[size_t(i)].type == FieldType::Number && !values.value(int(i)).isNull() && !fields[i].isEmpty();
+            const bool number = !values.isEmpty() && cols[size_t(i)].type == FieldType::Number && !values.value(int(i)).isNull()
+                                && !fields[i].isEmpty();
             if (number)
                 s += QStringLiteral("0,%1\r\nV\r\n").arg(fields[i]);
             else

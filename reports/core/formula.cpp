@@ -12,16 +12,20 @@ enum class Tok { End, Field, Text, GreaterEq, LessEq, LParen, RParen, Comma, Num
 
 struct Token {
     Tok kind = Tok::End;
-    int pos = 0; // 0-based
-    QString text;   // Text: the value; Number: the digits
-    QString table;  // Field
-    QString field;  // Field
+    int pos = 0;   // 0-based
+    QString text;  // Text: the value; Number: the digits
+    QString table; // Field
+    QString field; // Field
 };
 
 const QString kKnows = QStringLiteral("a selection formula is made of fields written {table.field}, text in single quotes, "
                                       "'in ... to ...', '>=', '<=', 'and' and date(year, month, day)");
 
-bool isIdentStart(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_'); }
+bool isIdentStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || c == QLatin1Char('_');
+}
 bool isIdentChar(QChar c) { return isIdentStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -117,7 +121,8 @@ public:
             else if (w == QLatin1String("not"))
                 throw FormulaError(t.pos + 1, QStringLiteral("'not' is not supported"));
             else
-                throw FormulaError(t.pos + 1, QStringLiteral("the word '%1' is not known; %2").arg(m_s.mid(t.pos, m_i - t.pos).left(40), kKnows));
+                throw FormulaError(
+                    t.pos + 1, QStringLiteral("the word '%1' is not known; %2").arg(m_s.mid(t.pos, m_i - t.pos).left(40), kKnows));
             return t;
         }
         throw FormulaError(t.pos + 1, QStringLiteral("the character %1 is not expected here; %2").arg(shown(c), kKnows));
@@ -140,11 +145,13 @@ private:
         if (inner.isEmpty())
             throw FormulaError(t.pos + 1, QStringLiteral("the braces name no field; a field is written {table.field}"));
         if (dot < 0)
-            throw FormulaError(t.pos + 1, QStringLiteral("'{%1}' names no table; a field is written {table.field}").arg(inner.left(40)));
+            throw FormulaError(t.pos + 1,
+                               QStringLiteral("'{%1}' names no table; a field is written {table.field}").arg(inner.left(40)));
         t.table = inner.left(dot);
         t.field = inner.mid(dot + 1);
         if (!isIdent(t.table) || !isIdent(t.field))
-            throw FormulaError(t.pos + 1, QStringLiteral("'{%1}' is not a field name; a field is written {table.field}").arg(inner.left(40)));
+            throw FormulaError(t.pos + 1,
+                               QStringLiteral("'{%1}' is not a field name; a field is written {table.field}").arg(inner.left(40)));
         t.kind = Tok::Field;
         return t;
     }
@@ -182,19 +189,32 @@ private:
 QString tokenName(const Token &t)
 {
     switch (t.kind) {
-    case Tok::End: return QStringLiteral("the end of the formula");
-    case Tok::Field: return QStringLiteral("the field {%1.%2}").arg(t.table, t.field);
-    case Tok::Text: return QStringLiteral("the text '%1'").arg(t.text.left(40));
-    case Tok::GreaterEq: return QStringLiteral("'>='");
-    case Tok::LessEq: return QStringLiteral("'<='");
-    case Tok::LParen: return QStringLiteral("'('");
-    case Tok::RParen: return QStringLiteral("')'");
-    case Tok::Comma: return QStringLiteral("','");
-    case Tok::Number: return QStringLiteral("the number %1").arg(t.text.left(20));
-    case Tok::And: return QStringLiteral("'and'");
-    case Tok::In: return QStringLiteral("'in'");
-    case Tok::To: return QStringLiteral("'to'");
-    case Tok::Date: return QStringLiteral("'date'");
+    case Tok::End:
+        return QStringLiteral("the end of the formula");
+    case Tok::Field:
+        return QStringLiteral("the field {%1.%2}").arg(t.table, t.field);
+    case Tok::Text:
+        return QStringLiteral("the text '%1'").arg(t.text.left(40));
+    case Tok::GreaterEq:
+        return QStringLiteral("'>='");
+    case Tok::LessEq:
+        return QStringLiteral("'<='");
+    case Tok::LParen:
+        return QStringLiteral("'('");
+    case Tok::RParen:
+        return QStringLiteral("')'");
+    case Tok::Comma:
+        return QStringLiteral("','");
+    case Tok::Number:
+        return QStringLiteral("the number %1").arg(t.text.left(20));
+    case Tok::And:
+        return QStringLiteral("'and'");
+    case Tok::In:
+        return QStringLiteral("'in'");
+    case Tok::To:
+        return QStringLiteral("'to'");
+    case Tok::Date:
+        return QStringLiteral("'date'");
     }
     return {};
 }
@@ -229,8 +249,9 @@ public:
             node = std::move(andNode);
         }
         if (m_tok.kind != Tok::End)
-            throw FormulaError(m_tok.pos + 1, QStringLiteral("%1 is not expected after a complete condition; conditions are joined with 'and'")
-                                                  .arg(tokenName(m_tok)));
+            throw FormulaError(m_tok.pos + 1,
+                               QStringLiteral("%1 is not expected after a complete condition; conditions are joined with 'and'")
+                                   .arg(tokenName(m_tok)));
         return node;
     }
 
@@ -240,9 +261,12 @@ private:
     std::unique_ptr<FormulaNode> condition()
     {
         if (m_tok.kind == Tok::LParen)
-            throw FormulaError(m_tok.pos + 1, QStringLiteral("parentheses are not supported; write conditions joined with 'and'"));
+            throw FormulaError(m_tok.pos + 1,
+                               QStringLiteral("parentheses are not supported; write conditions joined with 'and'"));
         if (m_tok.kind != Tok::Field)
-            throw FormulaError(m_tok.pos + 1, QStringLiteral("a condition must begin with a field written {table.field}, not %1").arg(tokenName(m_tok)));
+            throw FormulaError(
+                m_tok.pos + 1,
+                QStringLiteral("a condition must begin with a field written {table.field}, not %1").arg(tokenName(m_tok)));
         const Token f = m_tok;
         const FieldDef *field = resolve(f);
         advance();
@@ -253,7 +277,8 @@ private:
             advance();
             const Value lo = value(*field, f);
             if (m_tok.kind != Tok::To)
-                throw FormulaError(m_tok.pos + 1, QStringLiteral("'to' is expected after the first value of 'in', not %1").arg(tokenName(m_tok)));
+                throw FormulaError(m_tok.pos + 1,
+                                   QStringLiteral("'to' is expected after the first value of 'in', not %1").arg(tokenName(m_tok)));
             advance();
             const Value hi = value(*field, f);
             node->kind = FormulaNode::Kind::InRange;
@@ -281,12 +306,14 @@ private:
         if (!field)
             throw FormulaError(f.pos + 1, QStringLiteral("the table %1 has no field '%2'").arg(t->name, f.field.left(40)));
         if (t != &m_main)
-            throw FormulaError(f.pos + 1, QStringLiteral("this report prints the table %1; the formula cannot select on the table %2")
-                                              .arg(m_main.name, t->name));
+            throw FormulaError(f.pos + 1,
+                               QStringLiteral("this report prints the table %1; the formula cannot select on the table %2")
+                                   .arg(m_main.name, t->name));
         if (field->type == FieldType::Number)
-            throw FormulaError(f.pos + 1, QStringLiteral("{%1.%2} is a number; the formula can compare only text fields with text "
-                                                         "and date fields with date(year, month, day)")
-                                              .arg(f.table, f.field));
+            throw FormulaError(f.pos + 1,
+                               QStringLiteral("{%1.%2} is a number; the formula can compare only text fields with text "
+                                              "and date fields with date(year, month, day)")
+                                   .arg(f.table, f.field));
         return field;
     }
 
@@ -296,16 +323,18 @@ private:
         v.pos = m_tok.pos + 1;
         if (m_tok.kind == Tok::Text) {
             if (field.type == FieldType::Date)
-                throw FormulaError(v.pos, QStringLiteral("{%1.%2} is a date; compare it with date(year, month, day), not with text")
-                                              .arg(f.table, f.field));
+                throw FormulaError(
+                    v.pos,
+                    QStringLiteral("{%1.%2} is a date; compare it with date(year, month, day), not with text").arg(f.table, f.field));
             v.text = m_tok.text;
             advance();
             return v;
         }
         if (m_tok.kind == Tok::Date) {
             if (field.type != FieldType::Date)
-                throw FormulaError(v.pos, QStringLiteral("{%1.%2} is text; compare it with text in single quotes, not with a date")
-                                              .arg(f.table, f.field));
+                throw FormulaError(
+                    v.pos,
+                    QStringLiteral("{%1.%2} is text; compare it with text in single quotes, not with a date").arg(f.table, f.field));
             v.isDate = true;
             v.text = date();
             return v;
@@ -324,7 +353,8 @@ private:
             throw FormulaError(m_tok.pos + 1, QStringLiteral("'(' is expected after 'date'"));
         advance();
         if (m_tok.kind == Tok::RParen)
-            throw FormulaError(at, QStringLiteral("date() is empty; a date is given as year, month and day, for example date(1996,03,15)"));
+            throw FormulaError(
+                at, QStringLiteral("date() is empty; a date is given as year, month and day, for example date(1996,03,15)"));
         int parts[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             if (m_tok.kind != Tok::Number)
@@ -344,7 +374,8 @@ private:
             }
         }
         if (m_tok.kind != Tok::RParen)
-            throw FormulaError(m_tok.pos + 1, QStringLiteral("')' is expected after the day of date(), not %1").arg(tokenName(m_tok)));
+            throw FormulaError(m_tok.pos + 1,
+                               QStringLiteral("')' is expected after the day of date(), not %1").arg(tokenName(m_tok)));
         advance();
         const QDate d(parts[0], parts[1], parts[2]);
         if (parts[0] < 1 || !d.isValid())

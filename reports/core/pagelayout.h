@@ -23,8 +23,8 @@ struct PageGeometry {
     double margin = 36;
     double columnWidth = 0; // one character column
     double lineHeight = 0;
-    double fontSize = 0;    // body text, in points
-    int linesPerPage = 0;   // between the top and bottom margins
+    double fontSize = 0;  // body text, in points
+    int linesPerPage = 0; // between the top and bottom margins
     int headerLines = 0;
     int footerLines = 2;
     int bodyLines() const { return linesPerPage - headerLines - footerLines; }
@@ -33,11 +33,11 @@ struct PageGeometry {
 };
 
 struct PageInfo {
-    int first = 0;        // bands()[first, end) are the page's body
+    int first = 0; // bands()[first, end) are the page's body
     int end = 0;
-    int continued = -1;   // extras(): the "continued" line at the top, or -1
-    int heads = -1;       // extras(): column captions repeated at the top, or -1
-    int document = 0;     // 0-based document of the report
+    int continued = -1; // extras(): the "continued" line at the top, or -1
+    int heads = -1;     // extras(): column captions repeated at the top, or -1
+    int document = 0;   // 0-based document of the report
     int pageInDocument = 1;
 };
 

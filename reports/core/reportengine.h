@@ -22,9 +22,9 @@ SelectionFormula parseSelection(const QString &formula, const ReportTemplate &tp
 // Opens the report's database as every program of the suite does.
 std::shared_ptr<Database> openReportDatabase(const QString &path);
 
-std::shared_ptr<LaidOutReport> layoutReport(const QString &templatePath, const QString &databasePath,
-                                            const QString &formula = {}, const RunOptions &options = {});
-void writeReportPdf(const QString &templatePath, const QString &databasePath, const QString &formula,
-                    const QString &pdfPath, const RunOptions &options = {});
+std::shared_ptr<LaidOutReport> layoutReport(const QString &templatePath, const QString &databasePath, const QString &formula = {},
+                                            const RunOptions &options = {});
+void writeReportPdf(const QString &templatePath, const QString &databasePath, const QString &formula, const QString &pdfPath,
+                    const RunOptions &options = {});
 
 } // namespace qm::report

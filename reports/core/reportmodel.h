@@ -16,8 +16,8 @@ enum : quint8 {
     Plain = 0,
     Bold = 1,
     Italic = 2,
-    Large = 4,  // the company's name
-    Title = 8,  // the report's title
+    Large = 4, // the company's name
+    Title = 8, // the report's title
     Small = 16,
     Shade = 32, // grey box behind the cell
     RuleAbove = 64,
@@ -47,9 +47,9 @@ struct Band {
 struct ExportColumn {
     QString caption;
     FieldType type = FieldType::Text;
-    int decimals = -1; // numbers: places after the point at most; -1 as many as needed
+    int decimals = -1;    // numbers: places after the point at most; -1 as many as needed
     int minDecimals = -1; // and at least (trailing zeros beyond it are dropped)
-    int width = 10;    // record format
+    int width = 10;       // record format
 };
 
 struct ReportMeta {

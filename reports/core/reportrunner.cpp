@@ -77,7 +77,8 @@ private:
     [[noreturn]] static void fail(const DbError &e)
     {
         if (e.number() == ErrLocked)
-            throw ReportError(QStringLiteral("The report's data is locked by another program of the suite; try again in a moment."));
+            throw ReportError(
+                QStringLiteral("The report's data is locked by another program of the suite; try again in a moment."));
         throw ReportError(QStringLiteral("The report could not read its data: %1.").arg(e.engineText()));
     }
 
@@ -256,7 +257,8 @@ struct Accum {
     QString shown(const ColumnDef &col, size_t i) const
     {
         if (col.value.kind == ValueSpec::Kind::Ratio)
-            return den[i] == 0 ? QString() : fmt::formatNumber(num[i] / den[i], col.format.isEmpty() ? fmt::GeneralNumber : col.format);
+            return den[i] == 0 ? QString()
+                               : fmt::formatNumber(num[i] / den[i], col.format.isEmpty() ? fmt::GeneralNumber : col.format);
         return fmt::formatNumber(sum[i], col.format.isEmpty() ? fmt::GeneralNumber : col.format);
     }
 };
@@ -390,7 +392,8 @@ QString plainText(const QVariant &value, FieldType type, int decimals, int minDe
                 if (s.endsWith(QLatin1Char('.')))
                     s.chop(1);
             }
-            if (s.startsWith(QLatin1Char('-')) && QString(s).remove(QLatin1Char('-')).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty())
+            if (s.startsWith(QLatin1Char('-'))
+                && QString(s).remove(QLatin1Char('-')).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty())
                 s.remove(0, 1); // no "-0.00"
             return s;
         }
@@ -442,7 +445,8 @@ int decimalsOf(const QString &format)
     return n;
 }
 
-ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const SelectionFormula &selection, const RunOptions &options)
+ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const SelectionFormula &selection,
+                           const RunOptions &options)
     : m_t(tpl), m_db(db), m_sel(selection), m_opt(options)
 {
     if (!m_opt.printDate.isValid())
@@ -453,7 +457,8 @@ ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const 
         QStringList cols;
         for (const auto &f : company.fields)
             cols << schema::quoteIdent(f.name);
-        Query st(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(company.name)));
+        Query st(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1")
+                           .arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(company.name)));
         if (st.step())
             st.read(m_company);
         else
@@ -463,13 +468,16 @@ ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const 
     // The main query. Aliases are fixed text; names come from the schema.
     QStringList cols;
     for (const MainColumn &c : m_t.mainColumns)
-        cols << QStringLiteral("%1.%2").arg(c.join < 0 ? QStringLiteral("m") : QStringLiteral("j%1").arg(c.join), schema::quoteIdent(c.field->name));
+        cols << QStringLiteral("%1.%2").arg(c.join < 0 ? QStringLiteral("m") : QStringLiteral("j%1").arg(c.join),
+                                            schema::quoteIdent(c.field->name));
     cols << QStringLiteral("m.rowid");
-    QString sql = QStringLiteral("SELECT %1 FROM %2 AS m").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(m_t.table->name));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 AS m").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(m_t.table->name));
     for (size_t i = 0; i < m_t.lookups.size(); ++i) {
         const LookupDef &l = m_t.lookups[i];
         // At most one looked-up row per record, whatever the other table holds.
-        sql += QStringLiteral(" LEFT JOIN %1 AS j%2 ON j%2.rowid = (SELECT x.rowid FROM %1 AS x WHERE x.%3 = m.%4 ORDER BY x.rowid LIMIT 1)")
+        sql += QStringLiteral(
+                   " LEFT JOIN %1 AS j%2 ON j%2.rowid = (SELECT x.rowid FROM %1 AS x WHERE x.%3 = m.%4 ORDER BY x.rowid LIMIT 1)")
                    .arg(schema::quoteIdent(l.table->name))
                    .arg(i)
                    .arg(schema::quoteIdent(l.key->name), schema::quoteIdent(l.from->name));
@@ -498,7 +506,8 @@ ReportRunner::ReportRunner(const ReportTemplate &tpl, const Database &db, const 
         lcols << QStringLiteral("l.rowid");
         QStringList lorder;
         for (const auto &s : m_t.lines->sort)
-            lorder << QStringLiteral("l.%1%2").arg(schema::quoteIdent(s.first->name), s.second ? QStringLiteral(" DESC") : QString());
+            lorder << QStringLiteral("l.%1%2").arg(schema::quoteIdent(s.first->name),
+                                                   s.second ? QStringLiteral(" DESC") : QString());
         lorder << QStringLiteral("l.rowid");
         m_lineSql = QStringLiteral("SELECT %1 FROM %2 AS l WHERE l.%3 = ? ORDER BY %4")
                         .arg(lcols.join(QStringLiteral(", ")), schema::quoteIdent(m_t.lines->table->name),
@@ -576,7 +585,8 @@ void ReportRunner::buildMeta()
         if (i < left.size())
             b.cells.push_back(cell(0, half, Align::Left, style::Plain, left[i]));
         if (i < right.size())
-            b.cells.push_back(cell(i < left.size() ? half : 0, i < left.size() ? W - half : W, Align::Right, rightStyle[size_t(i)], right[i]));
+            b.cells.push_back(
+                cell(i < left.size() ? half : 0, i < left.size() ? W - half : W, Align::Right, rightStyle[size_t(i)], right[i]));
         m_meta.header.push_back(b);
     }
     m_meta.header.back().flags |= Band::RuleBelow;
@@ -733,7 +743,8 @@ void ReportRunner::runDocuments(BandSink &sink)
             Band b;
             const int capCol = W - 40;
             b.cells.push_back(cell(capCol, 15, Align::Left, style::Bold, f.caption));
-            b.cells.push_back(cell(capCol + 16, 24, Align::Left, f.bold ? style::Bold : style::Plain, shownValue(f.value, f.format, ctx)));
+            b.cells.push_back(
+                cell(capCol + 16, 24, Align::Left, f.bold ? style::Bold : style::Plain, shownValue(f.value, f.format, ctx)));
             sink.band(b);
         }
         if (!m_t.fields.empty())
@@ -833,7 +844,8 @@ void ReportRunner::runDocuments(BandSink &sink)
             if (i == 0)
                 b.keep = quint16(m_t.totals.size());
             const quint8 st = f.bold ? quint8(style::Bold) : quint8(style::Plain);
-            b.cells.push_back(cell(m_t.totalsCol, m_t.totalsCaptionWidth, Align::Left, quint8(st | (f.bold ? style::RuleAbove : 0)), f.caption));
+            b.cells.push_back(cell(m_t.totalsCol, m_t.totalsCaptionWidth, Align::Left,
+                                   quint8(st | (f.bold ? style::RuleAbove : 0)), f.caption));
             b.cells.push_back(cell(m_t.totalsCol + m_t.totalsCaptionWidth, m_t.totalsValueWidth, Align::Right,
                                    quint8(st | (f.bold ? style::RuleAbove : 0)), totalText(f, ctx)));
             sink.band(b);

@@ -70,7 +70,8 @@ bool isIdent(const QString &s)
         return false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                            || c == QLatin1Char('_');
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!(letter || (digit && i > 0)))
             return false;
@@ -81,23 +82,30 @@ bool isIdent(const QString &s)
 QString typeName(QJsonValue::Type t)
 {
     switch (t) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("true/false");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: return QStringLiteral("nothing");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("true/false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    case QJsonValue::Array:
+        return QStringLiteral("a list");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        return QStringLiteral("nothing");
     }
     return {};
 }
 
 // What a field reference may name where it stands.
 struct Scope {
-    bool main = true;    // the report's table, its look-ups
-    bool line = false;   // the line table instead of the report's table
-    bool label = false;  // {label}
-    bool count = false;  // {count}
+    bool main = true;   // the report's table, its look-ups
+    bool line = false;  // the line table instead of the report's table
+    bool label = false; // {label}
+    bool count = false; // {count}
 };
 
 class Reader {
@@ -127,7 +135,8 @@ public:
                 QStringList names;
                 for (const char *k : allowed)
                     names << QString::fromLatin1(k);
-                fail(path, QStringLiteral("the key \"%1\" is not known here (known: %2)").arg(it.key().left(40), names.join(QStringLiteral(", "))));
+                fail(path, QStringLiteral("the key \"%1\" is not known here (known: %2)")
+                               .arg(it.key().left(40), names.join(QStringLiteral(", "))));
             }
         }
     }
@@ -281,8 +290,9 @@ public:
             }
         }
         fail(path, QStringLiteral("\"%1\" names no look-up; only %2 can be used here")
-                       .arg(prefix.left(40), scope.line ? QStringLiteral("the line table's fields and company.FIELD")
-                                                        : QStringLiteral("the report table's fields, the look-ups' and company.FIELD")));
+                       .arg(prefix.left(40), scope.line
+                                                 ? QStringLiteral("the line table's fields and company.FIELD")
+                                                 : QStringLiteral("the report table's fields, the look-ups' and company.FIELD")));
     }
 
     // Text with {FIELD} placeholders; {{ and }} stand for the braces themselves.
@@ -375,9 +385,10 @@ public:
         if (!named.isEmpty())
             return named;
         if (!(f.contains(QLatin1Char('0')) || f.contains(QLatin1Char('#'))) || f.size() > 60)
-            fail(at(path, "format"), QStringLiteral("\"%1\" is not a number format (a pattern such as \"###,##0.00;(###,##0.00)\" "
-                                                    "or one of money, money6, rate, fraction, quantity, quantity9, general, fixed, whole)")
-                                         .arg(f.left(60)));
+            fail(at(path, "format"),
+                 QStringLiteral("\"%1\" is not a number format (a pattern such as \"###,##0.00;(###,##0.00)\" "
+                                "or one of money, money6, rate, fraction, quantity, quantity9, general, fixed, whole)")
+                     .arg(f.left(60)));
         return f;
     }
 
@@ -404,8 +415,9 @@ public:
         for (int i = 0; i < a.size(); ++i) {
             const QString p = at(path, i);
             const QJsonObject o = object(a[i], p);
-            keys(o, p, {"caption", "field", "sum", "ratio", "text", "width", "col", "align", "format", "total", "second", "secondCaption",
-                        "exportWidth"});
+            keys(o, p,
+                 {"caption", "field", "sum", "ratio", "text", "width", "col", "align", "format", "total", "second",
+                  "secondCaption", "exportWidth"});
             ColumnDef c;
             c.caption = str(o, "caption", p, false);
             c.value = value(o, scope, p);
@@ -507,8 +519,9 @@ public:
 
     void read(const QJsonObject &root)
     {
-        keys(root, {}, {"quillmarkReport", "title", "subtitle", "table", "lookups", "where", "sort", "page", "columns",
-                        "groups", "grandTotal", "empty", "document"});
+        keys(root, {},
+             {"quillmarkReport", "title", "subtitle", "table", "lookups", "where", "sort", "page", "columns", "groups",
+              "grandTotal", "empty", "document"});
         const QJsonValue version = root.value(QLatin1String("quillmarkReport"));
         if (version.isUndefined())
             fail(QStringLiteral("quillmarkReport"), QStringLiteral("is missing; a template begins with \"quillmarkReport\": 1"));
@@ -517,7 +530,9 @@ public:
         m_t.title = str(root, "title", {}, true);
         m_t.table = table(str(root, "table", {}, true), QStringLiteral("table"));
 
-        const QJsonObject page = root.contains(QLatin1String("page")) ? object(root.value(QLatin1String("page")), QStringLiteral("page")) : QJsonObject();
+        const QJsonObject page = root.contains(QLatin1String("page"))
+                                     ? object(root.value(QLatin1String("page")), QStringLiteral("page"))
+                                     : QJsonObject();
         keys(page, QStringLiteral("page"), {"orientation", "columns", "companyHeader", "pageNumbers", "printDate", "selection"});
         const QString orient = str(page, "orientation", QStringLiteral("page"), false, QStringLiteral("portrait"));
         if (orient != QLatin1String("portrait") && orient != QLatin1String("landscape"))
@@ -547,7 +562,8 @@ public:
             l.key = field(*l.table, str(o, "key", p, true), at(p, "key"));
             l.from = field(*m_t.table, str(o, "from", p, true), at(p, "from"));
             if (l.key->type != l.from->type)
-                fail(p, QStringLiteral("%1.%2 and %3.%4 are not of one kind").arg(l.table->name, l.key->name, m_t.table->name, l.from->name));
+                fail(p, QStringLiteral("%1.%2 and %3.%4 are not of one kind")
+                            .arg(l.table->name, l.key->name, m_t.table->name, l.from->name));
             m_t.lookups.push_back(l);
         }
 
@@ -652,8 +668,9 @@ public:
     void readDocument(const QJsonObject &d)
     {
         const QString p = QStringLiteral("document");
-        keys(d, p, {"newPage", "fields", "blocks", "info", "lines", "totals", "totalsCol", "totalsCaptionWidth", "totalsValueWidth",
-                    "notes", "export", "continued"});
+        keys(d, p,
+             {"newPage", "fields", "blocks", "info", "lines", "totals", "totalsCol", "totalsCaptionWidth", "totalsValueWidth",
+              "notes", "export", "continued"});
         m_t.newPage = boolean(d, "newPage", p, true);
         m_t.fields = captionValues(array(d, "fields", p), at(p, "fields"), false, 0);
 
@@ -754,7 +771,8 @@ ReportTemplate ReportTemplate::parse(const QByteArray &json, const QString &file
     ReportTemplate t;
     t.fileName = fileName;
     if (json.size() > MaxTemplateSize)
-        throw ReportError(QStringLiteral("The report template '%1' is not valid: it is larger than %2 bytes.").arg(fileName).arg(MaxTemplateSize));
+        throw ReportError(
+            QStringLiteral("The report template '%1' is not valid: it is larger than %2 bytes.").arg(fileName).arg(MaxTemplateSize));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError) {
@@ -791,7 +809,8 @@ ReportTemplate ReportTemplate::load(const QString &path)
     if (!fi.isFile())
         throw ReportError(QStringLiteral("The report template '%1' is not a file.").arg(path));
     if (fi.size() > MaxTemplateSize)
-        throw ReportError(QStringLiteral("The report template '%1' is not valid: it is larger than %2 bytes.").arg(path).arg(MaxTemplateSize));
+        throw ReportError(
+            QStringLiteral("The report template '%1' is not valid: it is larger than %2 bytes.").arg(path).arg(MaxTemplateSize));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("The report template '%1' could not be read: %2.").arg(path, f.errorString()));

@@ -59,12 +59,12 @@ struct ColumnDef {
     int width = 10;
     Align align = Align::Left;
     ValueSpec value;
-    QString format;                 // display format for numbers; empty = General
-    bool total = false;             // summed in group footings and the grand total
+    QString format;                  // display format for numbers; empty = General
+    bool total = false;              // summed in group footings and the grand total
     std::optional<ValueSpec> second; // printed on a second line in the same column when not empty
     QString secondCaption;           // its caption in the data files
     int secondExportWidth = 0;
-    int exportWidth = 0;            // width in record-format files
+    int exportWidth = 0; // width in record-format files
 };
 
 struct SortKey {

@@ -1,8 +1,8 @@
 #include "copiesdialog.h"
 
-#include "printlook.h"
 #include "formats.h"
 #include "messagebox.h"
+#include "printlook.h"
 #include "printvalues.h"
 #include "twips.h"
 
@@ -14,8 +14,7 @@
 
 namespace qm::print {
 
-CopiesDialog::CopiesDialog(PrintValues &values, QWidget *parent)
-    : QWidget(parent, Qt::Dialog), m_values(values)
+CopiesDialog::CopiesDialog(PrintValues &values, QWidget *parent) : QWidget(parent, Qt::Dialog), m_values(values)
 {
     setObjectName(QStringLiteral("CopiesDialog"));
     setWindowTitle(QStringLiteral("Printer Options"));

@@ -1,13 +1,13 @@
 #include "printdialog.h"
 
-#include "copiesdialog.h"
-#include "printtofiledialog.h"
 #include "busycursor.h"
+#include "copiesdialog.h"
 #include "database.h"
 #include "locations.h"
-#include "messagebox.h"
 #include "look.h"
+#include "messagebox.h"
 #include "printlook.h"
+#include "printtofiledialog.h"
 #include "reportcontrol.h"
 #include "twips.h"
 
@@ -130,8 +130,7 @@ PrintDialog::PrintDialog(const PrintProgram &program, QWidget *parent) : QWidget
 
     if (ranged) {
         const bool byDate = program.range == RangeKind::OrderDate;
-        label(this, "lblRange", byDate ? QStringLiteral("Order Date:") : QStringLiteral("Order Number"),
-              {1080, 2520, 1335, 255});
+        label(this, "lblRange", byDate ? QStringLiteral("Order Date:") : QStringLiteral("Order Number"), {1080, 2520, 1335, 255});
         QLabel *from = label(this, "lblFrom", QStringLiteral("&From:"), {2880, 2520, 735, 255});
         RangeStart = new RangeBox(program.rangeStart, this);
         RangeStart->setObjectName(QStringLiteral("RangeStart"));
@@ -256,8 +255,7 @@ void PrintDialog::printReportClick()
     QString formula;
     if (m_program.range != RangeKind::None) {
         QString from, to;
-        if (!checkRangeValue(RangeStart, QStringLiteral("From"), from)
-            || !checkRangeValue(RangeEnd, QStringLiteral("To"), to))
+        if (!checkRangeValue(RangeStart, QStringLiteral("From"), from) || !checkRangeValue(RangeEnd, QStringLiteral("To"), to))
             return;
         formula = selectionFormula(m_program, from, to);
     }
@@ -284,8 +282,8 @@ void PrintDialog::printReportClick()
     const bool ok = Report1->setAction(1);
     cursor::normal();
     if (!ok) {
-        const QString text = Report1->LastErrorString.isEmpty() ? QStringLiteral("The report could not be printed.")
-                                                                : Report1->LastErrorString;
+        const QString text =
+            Report1->LastErrorString.isEmpty() ? QStringLiteral("The report could not be printed.") : Report1->LastErrorString;
         msgBox(this, text, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::NoButton, QStringLiteral("Quillmark"));
     }
 }

@@ -2,8 +2,8 @@
 // The main window of every print program: where the report goes, the range
 // of a range report, and the print run that hands it all to the report engine.
 #include "copiesdialog.h"
-#include "printtofiledialog.h"
 #include "printprogram.h"
+#include "printtofiledialog.h"
 #include "printvalues.h"
 
 #include <QPointer>

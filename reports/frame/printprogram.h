@@ -16,13 +16,13 @@ struct TwipsBox {
 };
 
 struct PrintProgram {
-    QString name;             // the program's file name
-    QString caption;          // window caption, also the heading
+    QString name;    // the program's file name
+    QString caption; // window caption, also the heading
     RangeKind range = RangeKind::None;
-    QString formulaField;     // {table.field} the range selects on
-    QString rangeStart;       // From at start
-    QString rangeEnd;         // To at start
-    QString templateName;     // report template in the current directory
+    QString formulaField; // {table.field} the range selects on
+    QString rangeStart;   // From at start
+    QString rangeEnd;     // To at start
+    QString templateName; // report template in the current directory
     TwipsBox heading;
     int destinationLabelLeft = 360;
     int destinationLabelTop = 1680;

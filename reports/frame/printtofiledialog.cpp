@@ -23,8 +23,7 @@ QString PrintToFileDialog::defaultOutputFile()
 #endif
 }
 
-PrintToFileDialog::PrintToFileDialog(PrintValues &values, QWidget *parent)
-    : QWidget(parent, Qt::Dialog), m_values(values)
+PrintToFileDialog::PrintToFileDialog(PrintValues &values, QWidget *parent) : QWidget(parent, Qt::Dialog), m_values(values)
 {
     setObjectName(QStringLiteral("PrintToFileDialog"));
     setWindowTitle(QStringLiteral("Print To File Settings"));

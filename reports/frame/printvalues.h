@@ -8,9 +8,9 @@
 namespace qm::print {
 
 struct PrintValues {
-    qint16 CopyCount = 0;               // set by Accept Number of Copies
-    QString OutputPath;                 // set by Accept Settings
-    std::optional<int> OutputTypeCode;  // none until the print-to-file dialog loads
+    qint16 CopyCount = 0;              // set by Accept Number of Copies
+    QString OutputPath;                // set by Accept Settings
+    std::optional<int> OutputTypeCode; // none until the print-to-file dialog loads
 };
 
 // The output type list of the print-to-file dialog, in its order, with the

@@ -1,5 +1,5 @@
-#include "application.h"
 #include "runprintprogram.h"
+#include "application.h"
 #include "windowprogram.h"
 
 #include "printdialog.h"
@@ -10,10 +10,9 @@ namespace qm::print {
 
 int runPrintProgram(int argc, char **argv, const PrintProgram &program)
 {
-    const cli::Program info{program.name,
-                            QStringLiteral("The print window \"%1\": prints through the report template %2 "
-                                           "to the screen, the printer or a file.")
-                                .arg(program.caption, program.templateName)};
+    const cli::Program info{program.name, QStringLiteral("The print window \"%1\": prints through the report template %2 "
+                                                         "to the screen, the printer or a file.")
+                                              .arg(program.caption, program.templateName)};
     if (const auto done = cli::answerEarly(argc, argv, info))
         return *done;
     QApplication app(argc, argv);

@@ -1,10 +1,10 @@
 #include "previewwindow.h"
 
-#include <QTimer>
 #include "messagebox.h"
 #include "pagelayout.h"
 #include "printpages.h"
 #include "reporterror.h"
+#include <QTimer>
 
 #include <QComboBox>
 #include <QDir>
@@ -106,7 +106,8 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const LaidOutReport> report, QWidge
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_zoomBox, &QComboBox::activated, this, &PreviewWindow::zoomChosen);
 
-    const QSize paper(int(m_report->geometry().paperWidth * kScreenDpi / 72), int(m_report->geometry().paperHeight * kScreenDpi / 72));
+    const QSize paper(int(m_report->geometry().paperWidth * kScreenDpi / 72),
+                      int(m_report->geometry().paperHeight * kScreenDpi / 72));
     QSize want(paper.width() + 60, std::min(paper.height() + 90, 900));
     if (const QScreen *s = screen())
         want = want.boundedTo(s->availableSize() * 0.9);
@@ -230,7 +231,8 @@ void PreviewWindow::printReport()
                                     "Save the report as PDF instead."));
         return;
     }
-    QPrinter printer(QPrinterInfo::defaultPrinter().isNull() ? QPrinterInfo::availablePrinters().first() : QPrinterInfo::defaultPrinter(),
+    QPrinter printer(QPrinterInfo::defaultPrinter().isNull() ? QPrinterInfo::availablePrinters().first()
+                                                             : QPrinterInfo::defaultPrinter(),
                      QPrinter::HighResolution);
     QPrintDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Print %1").arg(m_report->meta().title));

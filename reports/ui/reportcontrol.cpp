@@ -4,8 +4,8 @@
 #include "fileexport.h"
 #include "formula.h"
 #include "pagelayout.h"
-#include "printpages.h"
 #include "previewwindow.h"
+#include "printpages.h"
 #include "reportengine.h"
 #include "reporterror.h"
 #include "reportrunner.h"
@@ -85,7 +85,8 @@ bool ReportControl::setAction(int action)
         case -1:
             throw ReportError(QStringLiteral("No destination was chosen for the report; choose Window, Printer or File."));
         default:
-            throw ReportError(QStringLiteral("The destination %1 is not known; it is 0 (window), 1 (printer) or 2 (file).").arg(Destination));
+            throw ReportError(
+                QStringLiteral("The destination %1 is not known; it is 0 (window), 1 (printer) or 2 (file).").arg(Destination));
         }
 
         const qm::report::SelectionFormula selection = parseSelection(SelectionFormula, tpl);

@@ -24,9 +24,9 @@ public:
     int CopiesToPrinter = 1;
     QString PrintFileName;
     std::optional<FileType> PrintFileType; // none until a type is chosen
-    int Destination = -1;      // -1: none was set
+    int Destination = -1;                  // -1: none was set
     QString SelectionFormula;
-    QStringList DataFiles;     // element 0: full path of the database
+    QStringList DataFiles; // element 0: full path of the database
     QString ReportFileName;
     QString LastErrorString;
 
@@ -35,8 +35,8 @@ public:
     bool setAction(int action);
 
     // Added for tests and callers that need them; a print run does not set them.
-    QDate PrintDate;                      // the date printed on the report; today when not set
-    PreviewWindow *lastPreview() const;   // the report window of the last run to the window, while open
+    QDate PrintDate;                    // the date printed on the report; today when not set
+    PreviewWindow *lastPreview() const; // the report window of the last run to the window, while open
 
 Q_SIGNALS:
     void failed(const QString &error);

@@ -15,9 +15,9 @@ bool isVersion(const QString &a) { return a == QLatin1String("--version"); }
 // Qt's own options, which QApplication takes off the command line: those that
 // take a value and the plain switches. Known here so that a program refuses
 // anything else before it needs a display.
-const char *const QtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                                      "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
-                                      "stylesheet", "qmljsdebugger"};
+const char *const QtValueOptions[] = {"platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+                                      "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+                                      "style",       "stylesheet",         "qmljsdebugger"};
 const char *const QtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 // How many arguments from `i` on are one of Qt's own options; 0 when none.
@@ -75,10 +75,7 @@ QString helpText(const Program &program)
     return text;
 }
 
-QString versionText(const Program &program)
-{
-    return QStringLiteral("%1 (Quillmark) %2\n").arg(program.name, version());
-}
+QString versionText(const Program &program) { return QStringLiteral("%1 (Quillmark) %2\n").arg(program.name, version()); }
 
 std::optional<int> answerEarly(int argc, char **argv, const Program &program)
 {
@@ -105,9 +102,8 @@ std::optional<int> answerEarly(int argc, char **argv, const Program &program)
             own += args.mid(i);
             break;
         }
-        const bool ownOption = std::any_of(program.options.cbegin(), program.options.cend(), [&](const Option &o) {
-            return args.at(i) == QLatin1String("--") + o.name;
-        });
+        const bool ownOption = std::any_of(program.options.cbegin(), program.options.cend(),
+                                           [&](const Option &o) { return args.at(i) == QLatin1String("--") + o.name; });
         const int qt = ownOption ? 0 : qtOptionLength(args, i);
         if (qt == 0)
             own.append(args.at(i));

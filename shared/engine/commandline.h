@@ -24,11 +24,11 @@ struct Option {
 };
 
 struct Program {
-    QString name;               // the program's file name
-    QString summary;            // what it does, one line
-    QList<Option> options = {}; // its own switches
-    QString argument = {};      // the name of its one optional argument in the usage line, if it takes one
-    bool usesDatabase = true;   // false: the help says nothing of the database and templates
+    QString name;                // the program's file name
+    QString summary;             // what it does, one line
+    QList<Option> options = {};  // its own switches
+    QString argument = {};       // the name of its one optional argument in the usage line, if it takes one
+    bool usesDatabase = true;    // false: the help says nothing of the database and templates
     QString secondArgument = {}; // the usage name of an optional second argument, if it takes one
 };
 

@@ -56,7 +56,8 @@ QString parse(const QString &text, const QString &path)
     if (!opts) {
         const QString why = err ? QString::fromUtf8(err).trimmed() : QStringLiteral("out of memory");
         PQfreemem(err);
-        throw DbError(ErrNotADatabase, QStringLiteral("The connection file '%1' is not a valid connection line: %2").arg(path, why));
+        throw DbError(ErrNotADatabase,
+                      QStringLiteral("The connection file '%1' is not a valid connection line: %2").arg(path, why));
     }
     bool password = false;
     for (PQconninfoOption *o = opts; o->keyword; ++o)

@@ -4,8 +4,8 @@
 #include "dbcopy.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
-#include "serveropen.h"
 #include "schema.h"
+#include "serveropen.h"
 
 #include <QDir>
 #include <QFile>

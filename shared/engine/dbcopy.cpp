@@ -59,8 +59,8 @@ void copyDatabase(Database &from, Database &to, const TableCopyProgress &progres
 {
     Database::Transaction tx(to);
     if (!isEmptyDatabase(to))
-        throw DbError(ErrFileExists, QStringLiteral("The database %1 holds rows already; a copy goes only into an empty one.")
-                                         .arg(to.path()),
+        throw DbError(ErrFileExists,
+                      QStringLiteral("The database %1 holds rows already; a copy goes only into an empty one.").arg(to.path()),
                       QStringLiteral("copy"));
     Database::ReadSnapshot snapshot(from);
     for (const auto &t : schema::tables()) {
@@ -79,8 +79,8 @@ void copyDatabase(Database &from, Database &to, const TableCopyProgress &progres
                                   .arg(schema::quoteIdent(t.name), fieldList(t), rowsText.join(QStringLiteral(", "))),
                               "copy");
         };
-        Statement read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fieldList(t), schema::quoteIdent(t.name)),
-                                      "copy");
+        Statement read = from.prepare(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fieldList(t), schema::quoteIdent(t.name)), "copy");
         Statement batch = insertOf(perBatch);
         qint64 rows = 0;
         QVariantList pending; // the rows of the batch being gathered, field by field
@@ -114,9 +114,10 @@ void copyDatabase(Database &from, Database &to, const TableCopyProgress &progres
         for (int i = 0; same && i < have.size(); ++i)
             same = sameFigure(have[i], made[i]);
         if (!same || have.value(0) != double(rows))
-            throw DbError(ErrEngine, QStringLiteral("The copy of table %1 does not match its source (row counts or totals "
-                                                    "differ); nothing was stored.")
-                                         .arg(t.name),
+            throw DbError(ErrEngine,
+                          QStringLiteral("The copy of table %1 does not match its source (row counts or totals "
+                                         "differ); nothing was stored.")
+                              .arg(t.name),
                           QStringLiteral("copy"));
         if (progress)
             progress(t.name, rows);

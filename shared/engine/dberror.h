@@ -8,27 +8,27 @@
 namespace qm {
 
 enum ErrorNumber {
-    ErrFileNotFound = 3024,       // the database file does not exist
-    ErrNotADatabase = 3343,       // not a database of this suite / damaged
-    ErrLocked = 3260,             // another program holds a lock too long
-    ErrCompacting = 3356,         // the file is being compacted
-    ErrDuplicateKey = 3022,       // a unique key refused the value
-    ErrRecordDeleted = 3167,      // the row was deleted since it was read
-    ErrWriteConflict = 3197,      // the row was changed by another program
-    ErrNoCurrentRecord = 3021,    // no current record
-    ErrTooLong = 3163,            // text wider than its field
-    ErrConversion = 3421,         // value of the wrong kind for its field
-    ErrReadOnly = 3027,           // database or file is read-only
-    ErrDiskFull = 3035,           // no space left
-    ErrIo = 3043,                 // disk error
-    ErrUnknownField = 3265,       // no such field / table
-    ErrNotEditing = 3020,         // Update without Edit/AddNew
-    ErrFileExists = 3204,         // a new database would overwrite a file
-    ErrClosed = 3420,             // the record set was closed
-    ErrInnerFailed = 3034,        // an inner step of a transaction failed; rolled back
-    ErrInterrupted = 3059,        // the work was stopped before it ended
-    ErrConnection = 3151,         // the database server cannot be reached or refused the connection
-    ErrEngine = 3000              // anything else the engine reports
+    ErrFileNotFound = 3024,    // the database file does not exist
+    ErrNotADatabase = 3343,    // not a database of this suite / damaged
+    ErrLocked = 3260,          // another program holds a lock too long
+    ErrCompacting = 3356,      // the file is being compacted
+    ErrDuplicateKey = 3022,    // a unique key refused the value
+    ErrRecordDeleted = 3167,   // the row was deleted since it was read
+    ErrWriteConflict = 3197,   // the row was changed by another program
+    ErrNoCurrentRecord = 3021, // no current record
+    ErrTooLong = 3163,         // text wider than its field
+    ErrConversion = 3421,      // value of the wrong kind for its field
+    ErrReadOnly = 3027,        // database or file is read-only
+    ErrDiskFull = 3035,        // no space left
+    ErrIo = 3043,              // disk error
+    ErrUnknownField = 3265,    // no such field / table
+    ErrNotEditing = 3020,      // Update without Edit/AddNew
+    ErrFileExists = 3204,      // a new database would overwrite a file
+    ErrClosed = 3420,          // the record set was closed
+    ErrInnerFailed = 3034,     // an inner step of a transaction failed; rolled back
+    ErrInterrupted = 3059,     // the work was stopped before it ended
+    ErrConnection = 3151,      // the database server cannot be reached or refused the connection
+    ErrEngine = 3000           // anything else the engine reports
 };
 
 class DbError : public std::runtime_error {

@@ -70,12 +70,15 @@ struct Party {
 };
 
 const Party kVendors[] = {
-    {"V1001", "Ironside Tool Supply", "1200 Foundry Rd", "Pittsburgh", "PA", "15222", "412-555-0141", "412-555-0142", "Dale Kowalski"},
+    {"V1001", "Ironside Tool Supply", "1200 Foundry Rd", "Pittsburgh", "PA", "15222", "412-555-0141", "412-555-0142",
+     "Dale Kowalski"},
     {"V1002", "Keystone Hand Tools", "88 Market St", "Harrisburg", "PA", "17101", "717-555-0118", "717-555-0119", "Rita Moreno"},
-    {"V1003", "Fastenal Wholesale Dist", "450 Industrial Pkwy", "Columbus", "OH", "43215", "614-555-0170", "614-555-0171", "Greg Olsen"},
+    {"V1003", "Fastenal Wholesale Dist", "450 Industrial Pkwy", "Columbus", "OH", "43215", "614-555-0170", "614-555-0171",
+     "Greg Olsen"},
     {"V1004", "Allied Safety Products", "7 Commerce Ct", "Dayton", "OH", "45402", "937-555-0133", "937-555-0134", "Nina Patel"},
     {"V1005", "Bright Wire Electric", "301 Volta Ave", "Cleveland", "OH", "44114", "216-555-0190", "216-555-0191", "Sam Bright"},
-    {"V1006", "Midwest Electrical Supply", "2200 Lakeshore Dr", "Chicago", "IL", "60616", "312-555-0155", "312-555-0156", "Ann O'Neil"},
+    {"V1006", "Midwest Electrical Supply", "2200 Lakeshore Dr", "Chicago", "IL", "60616", "312-555-0155", "312-555-0156",
+     "Ann O'Neil"},
     {"V1007", "Pipeline Plumbing Parts", "64 Water St", "Buffalo", "NY", "14202", "716-555-0127", "716-555-0128", "Luis Ortega"},
     {"V1008", "Crestline Fixtures", "915 Harbor Blvd", "Erie", "PA", "16501", "814-555-0162", "814-555-0163", "Joan Fisher"},
     {"V1009", "Colorworks Paint Co", "17 Pigment Way", "Akron", "OH", "44308", "330-555-0104", "330-555-0105", "Peter Hale"},
@@ -88,14 +91,16 @@ const Party kCustomers[] = {
     {"C2001", "Hilltop Builders", "18 Summit Ave", "Pittsburgh", "PA", "15213", "412-555-0211", "412-555-0212", "Frank Russo"},
     {"C2002", "Riverbend Property Mgmt", "400 River Rd", "Wheeling", "WV", "26003", "304-555-0223", "304-555-0224", "Ellen Marsh"},
     {"C2003", "O'Brien Renovations", "72 Oak St", "Butler", "PA", "16001", "724-555-0235", "", "Kevin O'Brien"},
-    {"C2004", "Maple Grove School District", "1 Education Way", "Cranberry", "PA", "16066", "724-555-0247", "724-555-0248", "Dr. Lisa Grant"},
+    {"C2004", "Maple Grove School District", "1 Education Way", "Cranberry", "PA", "16066", "724-555-0247", "724-555-0248",
+     "Dr. Lisa Grant"},
     {"C2005", "Smith & Sons Contracting", "905 Forge St", "Beaver", "PA", "15009", "724-555-0259", "724-555-0260", "Robert Smith"},
     {"C2006", "Lakeside Marina", "12 Dock Rd", "Erie", "PA", "16507", "814-555-0261", "", "Hank Lund"},
     {"C2007", "Parkview Apartments", "300 Park Blvd", "Monroeville", "PA", "15146", "412-555-0273", "412-555-0274", "Dana Wells"},
     {"C2008", "Greenway Landscaping", "55 Meadow Ln", "Sewickley", "PA", "15143", "412-555-0285", "", "Jorge Silva"},
     {"C2009", "City of Bridgeport", "500 Main St", "Bridgeport", "OH", "43912", "740-555-0297", "740-555-0298", "Purchasing Office"},
     {"C2010", "Keller Home Services", "81 Birch Ct", "Canonsburg", "PA", "15317", "724-555-0209", "", "Amy Keller"},
-    {"C2011", "Northside Hardware Retail", "2400 Penn Ave", "Pittsburgh", "PA", "15222", "412-555-0219", "412-555-0220", "Walt Novak"},
+    {"C2011", "Northside Hardware Retail", "2400 Penn Ave", "Pittsburgh", "PA", "15222", "412-555-0219", "412-555-0220",
+     "Walt Novak"},
     {"C2012", "Smithfield Farms", "RR 2 Box 40", "Washington", "PA", "15301", "724-555-0229", "", "June Smithfield"},
 };
 
@@ -137,9 +142,10 @@ void postStock(Database &db)
             stock.insert(q.value(0).toString().toUpper(), Stock{});
     }
     auto lines = [&](const char *hdr, const char *det, const char *type, bool purchase) {
-        const QString sql = QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM %1 h JOIN %2 d ON d.ORDERNO = h.ORDERNO "
-                                           "WHERE h.ORDERTYPE = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
-                                .arg(QString::fromLatin1(hdr), QString::fromLatin1(det));
+        const QString sql =
+            QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM %1 h JOIN %2 d ON d.ORDERNO = h.ORDERNO "
+                           "WHERE h.ORDERTYPE = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
+                .arg(QString::fromLatin1(hdr), QString::fromLatin1(det));
         Statement q = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
         while (q.next()) {
             auto it = stock.find(q.value(0).toString().toUpper());
@@ -167,17 +173,21 @@ void fillDemo(Database &db)
 {
     Database::Transaction tx(db);
     const double rate = 0.07;
-    insert(db, QStringLiteral("INSERT INTO Company (CompanyName, Address, City, ST, ZipCode, Phone, Fax, SalesTax) VALUES (?,?,?,?,?,?,?,?)"),
+    insert(db,
+           QStringLiteral(
+               "INSERT INTO Company (CompanyName, Address, City, ST, ZipCode, Phone, Fax, SalesTax) VALUES (?,?,?,?,?,?,?,?)"),
            {text("Three Rivers Trading Co"), text("1450 Liberty Ave"), text("Pittsburgh"), text("PA"), text("15222"),
             text("412-555-0100"), text("412-555-0101"), rate});
     for (const char *c : {"Hardware", "Fasteners", "Electrical", "Plumbing", "Paint", "Garden", "Safety", "Adhesives"})
         insert(db, QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES (?)"), {text(c)});
     for (const auto &v : kVendors)
         insert(db, QStringLiteral("INSERT INTO VENDOR VALUES (?,?,?,?,?,?,?,?,?)"),
-               {text(v.code), text(v.name), text(v.address), text(v.city), text(v.st), text(v.zip), orNull(v.phone), orNull(v.fax), orNull(v.contact)});
+               {text(v.code), text(v.name), text(v.address), text(v.city), text(v.st), text(v.zip), orNull(v.phone),
+                orNull(v.fax), orNull(v.contact)});
     for (const auto &c : kCustomers)
         insert(db, QStringLiteral("INSERT INTO CUSTOMER VALUES (?,?,?,?,?,?,?,?,?)"),
-               {text(c.code), text(c.name), text(c.address), text(c.city), text(c.st), text(c.zip), orNull(c.phone), orNull(c.fax), orNull(c.contact)});
+               {text(c.code), text(c.name), text(c.address), text(c.city), text(c.st), text(c.zip), orNull(c.phone),
+                orNull(c.fax), orNull(c.contact)});
     for (const auto &i : kItems) {
         const double sell = sellPriceOf(i);
         const double suggested = i.cost / (1.0 - i.markup);
@@ -287,9 +297,10 @@ void fillSynthetic(Database &db, const Size &size)
             sortIndexes << schema::sortIndexStatement(t, field);
         }
     {
-        Statement inv = prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
-                                 "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)");
+        Statement inv =
+            prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
+                 "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
+                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)");
         for (int i = 0; i < size.items; ++i) {
             const double cost = 1 + rng.bounded(10000) / 100.0;
             const double markup = 0.3;
@@ -326,7 +337,8 @@ void fillSynthetic(Database &db, const Size &size)
         }
         const QDate base(2020, 1, 1);
         auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
-            Statement h1 = prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
+            Statement h1 =
+                prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
             Statement d1 = prep(QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)");
             for (int o = 0; o < count; ++o) {
                 const QByteArray no = QByteArray::number(o + 1);

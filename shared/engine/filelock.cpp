@@ -37,10 +37,7 @@ struct LockEntry {
 QMutex g_lockMutex;
 QHash<QString, LockEntry> g_locks;
 
-QString keyOf(const struct stat &st)
-{
-    return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
-}
+QString keyOf(const struct stat &st) { return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino)); }
 
 QString fileKeyOf(const QString &path)
 {

@@ -29,8 +29,8 @@ std::optional<double> toNumber(const QString &input)
         s.replace(QLatin1Char(' '), group);
     const QString g = QRegularExpression::escape(group);
     const QString d = QRegularExpression::escape(point);
-    const QRegularExpression re(QStringLiteral("^([+-]?)\\s*((?:\\d{1,3}(?:%1\\d{3})+|\\d+)(?:%2\\d*)?|%2\\d+)([eE][+-]?\\d+)?$")
-                                    .arg(g, d));
+    const QRegularExpression re(
+        QStringLiteral("^([+-]?)\\s*((?:\\d{1,3}(?:%1\\d{3})+|\\d+)(?:%2\\d*)?|%2\\d+)([eE][+-]?\\d+)?$").arg(g, d));
     const auto m = re.match(s);
     if (!m.hasMatch())
         return std::nullopt;
@@ -105,7 +105,9 @@ Section parseSection(const QString &pat)
     Section s;
     int i = 0;
     const int n = int(pat.size());
-    auto isPlace = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
+    auto isPlace = [](QChar c) {
+        return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
     while (i < n && !isPlace(pat[i]))
         s.prefix += pat[i++];
     bool inDec = false;

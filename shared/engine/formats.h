@@ -52,8 +52,8 @@ std::optional<qint64> toWholeNumber(double value);
 // Dates: the boxes show and take the locale's short date (always with a
 // four-digit year); the file holds ISO "YYYY-MM-DD".
 QString shortDateFormat();
-QString isoToShortDate(const QString &iso);             // empty when not ISO
-std::optional<QString> toIsoDate(const QString &text);  // short date or ISO
+QString isoToShortDate(const QString &iso);            // empty when not ISO
+std::optional<QString> toIsoDate(const QString &text); // short date or ISO
 QString todayShortDate();
 
 } // namespace qm::fmt

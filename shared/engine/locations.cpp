@@ -101,8 +101,7 @@ QString findDataFile(const QString &name)
 
 QString userDataFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("quillmark"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("quillmark"));
 }
 
 } // namespace qm::install

@@ -2,15 +2,15 @@
 // A statement runs on the server at its first step and its rows are read from
 // the whole result, so statements may be nested as on the file (a job reads
 // one statement's rows while it writes through another).
-#include "backend.h"
 #include "pgbackend.h"
+#include "backend.h"
 #include "pgconnection.h"
 #include "serveropen.h"
 
 #include <QDate>
 #include <QList>
-#include <atomic>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -29,8 +29,16 @@ class PgCursor final : public Cursor {
 public:
     PgCursor(PgServerConnection &c, QByteArray sql, bool keep, const char *where);
 
-    void bindNull(int place) override { slot(place) = {QByteArray(), true}; restart(); }
-    void bindInt64(int place, qint64 v) override { slot(place) = {QByteArray::number(v), false}; restart(); }
+    void bindNull(int place) override
+    {
+        slot(place) = {QByteArray(), true};
+        restart();
+    }
+    void bindInt64(int place, qint64 v) override
+    {
+        slot(place) = {QByteArray::number(v), false};
+        restart();
+    }
     void bindDouble(int place, double v) override
     {
         bool null = false;
@@ -38,7 +46,11 @@ public:
         slot(place) = {t, null};
         restart();
     }
-    void bindText(int place, QByteArrayView utf8) override { slot(place) = {utf8.toByteArray(), false}; restart(); }
+    void bindText(int place, QByteArrayView utf8) override
+    {
+        slot(place) = {utf8.toByteArray(), false};
+        restart();
+    }
     void bindBlob(int place, QByteArrayView data) override
     {
         // Blobs go as the server's hex form of bytea.
@@ -161,8 +173,7 @@ public:
             return;
         try {
             m_pg.exec("ROLLBACK", {}, "rollback", false);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     qint64 lastInsertId() const override { return m_lastInsertId; }
@@ -211,9 +222,10 @@ private:
             return;
         }
         if (!serveropen::tryExclusive(m_pg))
-            throw DbError(ErrLocked, QStringLiteral("The database %1 is open at another desk; it can be compacted only "
-                                                    "when no other desk has it open.")
-                                         .arg(m_pg.label()),
+            throw DbError(ErrLocked,
+                          QStringLiteral("The database %1 is open at another desk; it can be compacted only "
+                                         "when no other desk has it open.")
+                              .arg(m_pg.label()),
                           QStringLiteral("compact"));
     }
     void begin(const char *sql, const char *where)

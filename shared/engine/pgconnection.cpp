@@ -74,24 +74,22 @@ DbError connectionError(const QString &serverText, const QString &label)
 {
     const QString t = serverText;
     auto has = [&](const char *s) { return t.contains(QLatin1String(s), Qt::CaseInsensitive); };
-    if (has("password authentication failed") || has("no password supplied") || has("password is required") ||
-        has("SCRAM") || has("authentication failed"))
-        return DbError(ErrConnection,
-                       QStringLiteral("The database server refused the password for %1. Give the password through "
-                                      "~/.pgpass or PGPASSWORD, or ask the database's administrator.")
-                           .arg(label));
+    if (has("password authentication failed") || has("no password supplied") || has("password is required") || has("SCRAM")
+        || has("authentication failed"))
+        return DbError(ErrConnection, QStringLiteral("The database server refused the password for %1. Give the password through "
+                                                     "~/.pgpass or PGPASSWORD, or ask the database's administrator.")
+                                          .arg(label));
     if (has("database") && has("does not exist"))
         return DbError(ErrConnection, QStringLiteral("The database server has no database %1.").arg(label));
     if (has("role") && has("does not exist"))
         return DbError(ErrConnection, QStringLiteral("The database server knows no such user for %1.").arg(label));
     if (has("permission denied") || has("pg_hba.conf") || has("privilege"))
-        return DbError(ErrConnection,
-                       QStringLiteral("The database server does not let this user open %1; ask the database's "
-                                      "administrator for the rights.")
-                           .arg(label));
-    if (has("could not connect") || has("Connection refused") || has("No such file or directory") ||
-        has("could not translate host name") || has("timeout expired") || has("unreachable") ||
-        has("server closed the connection") || has("the database system is") || has("Connection timed out"))
+        return DbError(ErrConnection, QStringLiteral("The database server does not let this user open %1; ask the database's "
+                                                     "administrator for the rights.")
+                                          .arg(label));
+    if (has("could not connect") || has("Connection refused") || has("No such file or directory")
+        || has("could not translate host name") || has("timeout expired") || has("unreachable")
+        || has("server closed the connection") || has("the database system is") || has("Connection timed out"))
         return DbError(ErrConnection,
                        QStringLiteral("The database server for %1 cannot be reached: it may be down, or the network "
                                       "may be out. Try again when it is up.")
@@ -116,7 +114,10 @@ int PgResult::rows() const { return m_r ? PQntuples(m_r) : 0; }
 int PgResult::columns() const { return m_r ? PQnfields(m_r) : 0; }
 bool PgResult::isNull(int row, int col) const { return !m_r || PQgetisnull(m_r, row, col); }
 QString PgResult::columnName(int col) const { return QString::fromUtf8(PQfname(m_r, col)); }
-qint64 PgResult::int64(int row, int col) const { return isNull(row, col) ? 0 : std::strtoll(PQgetvalue(m_r, row, col), nullptr, 10); }
+qint64 PgResult::int64(int row, int col) const
+{
+    return isNull(row, col) ? 0 : std::strtoll(PQgetvalue(m_r, row, col), nullptr, 10);
+}
 
 qint64 PgResult::affected() const
 {
@@ -275,15 +276,16 @@ QByteArray PgConnection::serverSql(const QByteArray &sql, int *count)
     // The file's few words of its own, in the server's: an exact text
     // comparison (the fields ignore case), "IS" between two values, and the
     // write lock taken at the start of a transaction.
-    static const QRegularExpression exact(QStringLiteral(
-        R"(((?:[A-Za-z_]\w*\.)?(?:"[^"]+"|[A-Za-z_]\w*))\s*(=|IS)\s*(\$\d+)\s+COLLATE\s+BINARY\b)"),
+    static const QRegularExpression exact(
+        QStringLiteral(R"(((?:[A-Za-z_]\w*\.)?(?:"[^"]+"|[A-Za-z_]\w*))\s*(=|IS)\s*(\$\d+)\s+COLLATE\s+BINARY\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression isMark(QStringLiteral(R"(\bIS\s+(\$\d+))"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression immediate(QStringLiteral(R"(^\s*BEGIN\s+IMMEDIATE\b)"),
                                               QRegularExpression::CaseInsensitiveOption);
     // Empty fields sort first on the file, last on the server by default.
     static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\s+(.+?)(?=\s+LIMIT\b|\)|$))"),
-                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
     QString sorted;
     qsizetype at = 0;
     for (auto it = orderBy.globalMatch(s); it.hasNext();) {
@@ -295,7 +297,7 @@ QByteArray PgConnection::serverSql(const QByteArray &sql, int *count)
             if (t.contains(QLatin1String("NULLS"), Qt::CaseInsensitive) || t.endsWith(QLatin1String("rowid"), Qt::CaseInsensitive))
                 continue;
             item = t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? t + QStringLiteral(" NULLS LAST")
-                                                                          : t + QStringLiteral(" NULLS FIRST");
+                                                                           : t + QStringLiteral(" NULLS FIRST");
         }
         sorted += s.mid(at, m.capturedStart(1) - at) + items.join(QStringLiteral(", "));
         at = m.capturedEnd(1);
@@ -398,8 +400,9 @@ DbError PgConnection::errorOf(const PGresult *r, const char *where) const
     if (state.startsWith("22"))
         return DbError(ErrConversion, QStringLiteral("A value is of the wrong kind for its field."), w);
     if (state == "40001" || state == "40P01" || state == "55P03" || state == "57014")
-        return DbError(ErrLocked, QStringLiteral("The data is locked by another program of the suite; "
-                                                 "try again in a moment."),
+        return DbError(ErrLocked,
+                       QStringLiteral("The data is locked by another program of the suite; "
+                                      "try again in a moment."),
                        w);
     if (state == "42501")
         return DbError(ErrReadOnly,

@@ -37,7 +37,7 @@ public:
     QVariant value(int row, int col) const;
     qint64 int64(int row, int col) const;
     QString columnName(int col) const;
-    qint64 affected() const; // rows changed by an INSERT, UPDATE or DELETE
+    qint64 affected() const;     // rows changed by an INSERT, UPDATE or DELETE
     bool isValidCommand() const; // the statement ran
     const PGresult *raw() const { return m_r; }
 

@@ -142,8 +142,10 @@ void purgePass(Database &db, const PurgePass &pass, const QString &cutOff, const
 
     const int perBatch = db.isServer() ? ServerOrdersPerBatch : 1;
     // %3 of the statements' text: the marks of the header keys.
-    Statement deleteLines = db.prepare(QString(pass.linesSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order lines");
-    Statement deleteHeader = db.prepare(QString(pass.headerSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order header");
+    Statement deleteLines =
+        db.prepare(QString(pass.linesSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order lines");
+    Statement deleteHeader =
+        db.prepare(QString(pass.headerSql).replace(QStringLiteral("%3"), batchMarks(perBatch)), "purge order header");
     Statement orderBegins = db.prepare(QStringLiteral("SAVEPOINT purge_order"), "purge order");
     Statement orderDone = db.prepare(QStringLiteral("RELEASE purge_order"), "purge order");
     Statement orderUndone = db.prepare(QStringLiteral("ROLLBACK TO purge_order"), "purge order");

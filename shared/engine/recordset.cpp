@@ -194,8 +194,7 @@ QString columnList(const TableDef &t)
 // A one-off query of row keys, prepared and bound, finalized when it goes.
 class KeyQuery {
 public:
-    KeyQuery(const Database &db, const QString &sql, const QVariantList &values, const char *where)
-        : m_st(db.prepare(sql, where))
+    KeyQuery(const Database &db, const QString &sql, const QVariantList &values, const char *where) : m_st(db.prepare(sql, where))
     {
         for (int i = 0; i < values.size(); ++i)
             m_st.bind(i + 1, values[i]);
@@ -314,7 +313,8 @@ bool Recordset::Keyset::loadChunk(int n)
 std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Database> db, const RecordSource &source, Reading reading)
 {
     if (!db && !source.isEmpty())
-        throw DbError(ErrClosed, QStringLiteral("There is no open database for the record set."), QStringLiteral("open record set"));
+        throw DbError(ErrClosed, QStringLiteral("There is no open database for the record set."),
+                      QStringLiteral("open record set"));
     std::shared_ptr<Recordset> rs(new Recordset());
     rs->m_db = std::move(db);
     rs->m_source = source;
@@ -485,9 +485,8 @@ void Recordset::reposition()
 
 QVector<QVariant> Recordset::fetchRow(qint64 id) const
 {
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                               .arg(columnList(*m_table), schema::quoteIdent(m_table->name))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(*m_table), schema::quoteIdent(m_table->name)).toUtf8();
     Statement &st = m_db->cached(sql, "read record");
     Database::Reuse use(st);
     st.bind(1, id);
@@ -543,8 +542,7 @@ void Recordset::positionAt(int pos, int action, bool notify, Direction dir)
             m_currentDeleted = true;
             if (notify)
                 reposition();
-            throw DbError(ErrRecordDeleted, QStringLiteral("The record was deleted by another program."),
-                          QStringLiteral("move"));
+            throw DbError(ErrRecordDeleted, QStringLiteral("The record was deleted by another program."), QStringLiteral("move"));
         }
         if (dir == Direction::Backward)
             --m_pos;
@@ -814,9 +812,10 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
             return QVariant();
         // Width in characters as the engine counts them (code points).
         if (f.width > 0 && s.size() > f.width && s.toUcs4().size() > f.width)
-            throw DbError(ErrTooLong, QStringLiteral("The text '%1' is too long for the field %2, which holds at most %3 characters.")
-                                          .arg(s, f.name)
-                                          .arg(f.width));
+            throw DbError(ErrTooLong,
+                          QStringLiteral("The text '%1' is too long for the field %2, which holds at most %3 characters.")
+                              .arg(s, f.name)
+                              .arg(f.width));
         return s;
     }
     case FieldType::Number: {
@@ -824,7 +823,8 @@ QVariant Recordset::convertForField(const FieldDef &f, const QVariant &v) const
             return QVariant();
         auto n = fmt::toNumber(v);
         if (!n)
-            throw DbError(ErrConversion, QStringLiteral("'%1' is not a number; the field %2 takes numbers only.").arg(v.toString(), f.name));
+            throw DbError(ErrConversion,
+                          QStringLiteral("'%1' is not a number; the field %2 takes numbers only.").arg(v.toString(), f.name));
         return *n;
     }
     case FieldType::Date: {
@@ -893,8 +893,7 @@ void Recordset::storeRecord()
             st.run();
             id = m_db->lastInsertId();
         }
-        const bool hadCurrent = m_currentId != 0 && !m_currentDeleted && m_posBeforeAdd >= 0 &&
-                                m_posBeforeAdd < m_keys->ids.size();
+        const bool hadCurrent = m_currentId != 0 && !m_currentDeleted && m_posBeforeAdd >= 0 && m_posBeforeAdd < m_keys->ids.size();
         m_keys->append(id);
         m_lastModified = id;
         m_editMode = EditNone;
@@ -954,14 +953,16 @@ void Recordset::storeRecord()
             m_current.clear();
             if (m_listener)
                 m_listener->recordsetRowsChanged();
-            throw DbError(ErrRecordDeleted, QStringLiteral("The record was deleted by another program since it was read; "
-                                                           "the change was not stored."),
+            throw DbError(ErrRecordDeleted,
+                          QStringLiteral("The record was deleted by another program since it was read; "
+                                         "the change was not stored."),
                           QStringLiteral("update record"));
         }
         m_current = now;
         m_keys->cache.insert(m_currentId, now);
-        throw DbError(ErrWriteConflict, QStringLiteral("The record was changed by another program since it was read; "
-                                                       "the change was not stored. The record now shows the other change."),
+        throw DbError(ErrWriteConflict,
+                      QStringLiteral("The record was changed by another program since it was read; "
+                                     "the change was not stored. The record now shows the other change."),
                       QStringLiteral("update record"));
     }
     m_current = fetchRow(m_currentId);
@@ -1088,9 +1089,6 @@ QVector<QVariant> Recordset::rowAt(int pos) const
     return *it;
 }
 
-Bookmark Recordset::bookmarkAt(int pos) const
-{
-    return (pos >= 0 && pos < m_keys->ids.size()) ? m_keys->ids[pos] : 0;
-}
+Bookmark Recordset::bookmarkAt(int pos) const { return (pos >= 0 && pos < m_keys->ids.size()) ? m_keys->ids[pos] : 0; }
 
 } // namespace qm

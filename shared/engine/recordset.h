@@ -37,10 +37,10 @@ class Recordset;
 class RecordsetListener {
 public:
     virtual ~RecordsetListener() = default;
-    virtual void recordsetValidate(int action) = 0;    // before the current record is left
-    virtual void recordsetReposition() = 0;            // a new record is current
+    virtual void recordsetValidate(int action) = 0;      // before the current record is left
+    virtual void recordsetReposition() = 0;              // a new record is current
     virtual void recordsetWriteBound(Recordset &rs) = 0; // Update: bound controls give their values
-    virtual void recordsetRowsChanged() = 0;           // rows added or removed
+    virtual void recordsetRowsChanged() = 0;             // rows added or removed
 };
 
 class Recordset {

@@ -70,8 +70,7 @@ std::optional<Condition> Condition::parse(const QString &input)
     static const QRegularExpression re(
         QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(=|[Ll][Ii][Kk][Ee](?=[\\s']))\\s*"
                        "(?:'((?:[^']|'')*)'|([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)|([Nn][Uu][Ll][Ll]))\\s*$"));
-    static const QRegularExpression isNull(
-        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+[Ii][Ss]\\s+[Nn][Uu][Ll][Ll]\\s*$"));
+    static const QRegularExpression isNull(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+[Ii][Ss]\\s+[Nn][Uu][Ll][Ll]\\s*$"));
     if (const auto n = isNull.match(input); n.hasMatch())
         return Condition::equal(n.captured(1), QVariant());
     const auto m = re.match(input);

@@ -28,13 +28,16 @@ struct Condition {
     // SQL for one table: appends its bound values. Field names are checked
     // against the table's description.
     QString sql(const QString &table, QVariantList &values) const;
-    bool operator==(const Condition &o) const { return op == o.op && field.compare(o.field, Qt::CaseInsensitive) == 0 && value == o.value; }
+    bool operator==(const Condition &o) const
+    {
+        return op == o.op && field.compare(o.field, Qt::CaseInsensitive) == 0 && value == o.value;
+    }
 };
 
 QString quoteLiteral(const QString &text); // 'o''neil'
 
 struct RecordSource {
-    QString table;   // empty: no record source (an empty set)
+    QString table; // empty: no record source (an empty set)
     Condition where;
     QString orderBy; // empty: table order
 

@@ -10,21 +10,23 @@ DbError refusedValue(const QString &constraintName, bool unique, const QString &
     const FieldDef *f = schema::fieldOfConstraint(constraintName, &t, &width);
     if (unique) {
         const QString field = f ? f->name : constraintName;
-        return DbError(ErrDuplicateKey, QStringLiteral("Another record already has this %1; each record needs its own.").arg(field),
-                       where);
+        return DbError(ErrDuplicateKey,
+                       QStringLiteral("Another record already has this %1; each record needs its own.").arg(field), where);
     }
     if (f) {
         switch (f->type) {
         case FieldType::Text:
             if (width)
-                return DbError(ErrTooLong, QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
-                                               .arg(f->name)
-                                               .arg(f->width),
+                return DbError(ErrTooLong,
+                               QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
+                                   .arg(f->name)
+                                   .arg(f->width),
                                where);
             return DbError(ErrConversion, QStringLiteral("The value given for %1 is not text.").arg(f->name), where);
         case FieldType::Number:
             return DbError(ErrConversion,
-                           QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(f->name), where);
+                           QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(f->name),
+                           where);
         case FieldType::Date:
             return DbError(ErrConversion, QStringLiteral("The value given for %1 is not a valid date.").arg(f->name), where);
         }

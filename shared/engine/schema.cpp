@@ -36,22 +36,10 @@ namespace c = fields::company;
 std::vector<FieldDef> headerFields(const QString &partyCode, const QString &partyName)
 {
     return {
-        {o::OrderNo, F::Text, 7},
-        {o::OrderDate, F::Date},
-        {o::OrderType, F::Text, 2},
-        {partyCode, F::Text},
-        {partyName, F::Text},
-        {o::ShipToCode, F::Text},
-        {o::ShipToName, F::Text},
-        {o::ShipVia, F::Text, 20},
-        {o::Terms, F::Text, 20},
-        {o::ContactName, F::Text, 20},
-        {o::Comments, F::Text, 50},
-        {o::OrderTotal, F::Number},
-        {o::TaxableTotal, F::Number},
-        {o::SalesTax, F::Number},
-        {o::TaxRate, F::Number},
-        {o::MiscAmount, F::Number},
+        {o::OrderNo, F::Text, 7},     {o::OrderDate, F::Date},       {o::OrderType, F::Text, 2}, {partyCode, F::Text},
+        {partyName, F::Text},         {o::ShipToCode, F::Text},      {o::ShipToName, F::Text},   {o::ShipVia, F::Text, 20},
+        {o::Terms, F::Text, 20},      {o::ContactName, F::Text, 20}, {o::Comments, F::Text, 50}, {o::OrderTotal, F::Number},
+        {o::TaxableTotal, F::Number}, {o::SalesTax, F::Number},      {o::TaxRate, F::Number},    {o::MiscAmount, F::Number},
         {o::Shipping, F::Number},
     };
 }
@@ -59,31 +47,18 @@ std::vector<FieldDef> headerFields(const QString &partyCode, const QString &part
 std::vector<FieldDef> lineFields()
 {
     return {
-        {l::OrderNo, F::Text, 7},
-        {l::LineNo, F::Number},
-        {l::ItemCode, F::Text, 10},
-        {l::OrderQty, F::Number},
-        {l::UnitType, F::Text, 10},
-        {l::ItemDesc1, F::Text, 40},
-        {l::ItemDesc2, F::Text, 40},
-        {l::ItemPrice, F::Number},
-        {l::ExtendAmt, F::Number},
-        {l::Taxable, F::Text, 1},
+        {l::OrderNo, F::Text, 7},   {l::LineNo, F::Number},      {l::ItemCode, F::Text, 10},  {l::OrderQty, F::Number},
+        {l::UnitType, F::Text, 10}, {l::ItemDesc1, F::Text, 40}, {l::ItemDesc2, F::Text, 40}, {l::ItemPrice, F::Number},
+        {l::ExtendAmt, F::Number},  {l::Taxable, F::Text, 1},
     };
 }
 
 std::vector<FieldDef> partyFields(const QString &code, const QString &name)
 {
     return {
-        {code, F::Text, 8},
-        {name, F::Text, 40},
-        {p::Address, F::Text, 40},
-        {p::City, F::Text, 30},
-        {p::State, F::Text, 2},
-        {p::ZipCode, F::Text, 10},
-        {p::Phone, F::Text, 20},
-        {p::Fax, F::Text, 20},
-        {p::Contact, F::Text, 40},
+        {code, F::Text, 8},      {name, F::Text, 40},    {p::Address, F::Text, 40},
+        {p::City, F::Text, 30},  {p::State, F::Text, 2}, {p::ZipCode, F::Text, 10},
+        {p::Phone, F::Text, 20}, {p::Fax, F::Text, 20},  {p::Contact, F::Text, 40},
     };
 }
 
@@ -151,11 +126,7 @@ std::vector<TableDef> makeTables()
                  {},
                  {},
                  {}});
-    t.push_back({tables::Categories,
-                 {{fields::category::CategoryDesc, F::Text, 10}},
-                 {},
-                 {},
-                 {fields::category::CategoryDesc}});
+    t.push_back({tables::Categories, {{fields::category::CategoryDesc, F::Text, 10}}, {}, {}, {fields::category::CategoryDesc}});
     return t;
 }
 

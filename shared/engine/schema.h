@@ -20,15 +20,15 @@ struct FieldDef {
 struct TableDef {
     QString name;
     std::vector<FieldDef> fields;
-    QString uniqueField;   // empty when none
-    QStringList indexed;   // fields with a plain index
+    QString uniqueField; // empty when none
+    QStringList indexed; // fields with a plain index
     // Fields a list of the table can be sorted on: each has an index of its
     // own in the field's collation, so that a sorted list reads its rows in
     // index order, a screen at a time (the unique field has one already).
     QStringList sorted;
 
     const FieldDef *field(const QString &name) const; // case-insensitive
-    int fieldIndex(const QString &name) const;         // -1 when unknown
+    int fieldIndex(const QString &name) const;        // -1 when unknown
 };
 
 namespace schema {

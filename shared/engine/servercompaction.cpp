@@ -54,8 +54,8 @@ void compactServerOrders(const QString &dir)
     auto server = Database::openAlone(conn);
     requireOwnership(*server);
 
-    const QStringList old = QDir(dir.isEmpty() ? QDir::currentPath() : dir)
-                                .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList old =
+        QDir(dir.isEmpty() ? QDir::currentPath() : dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : old)
         if (name.compare(QFileInfo(backup).fileName(), Qt::CaseInsensitive) == 0)
             removeWithSiblings(Database::pathIn(dir, name));
@@ -72,7 +72,8 @@ void compactServerOrders(const QString &dir)
         }
         checkWholeFile(partial);
         if (!replaceByRename(partial, backup))
-            throw DbError(ErrIo, QStringLiteral("Could not put the backup in place as '%1'.").arg(backup), QStringLiteral("compact"));
+            throw DbError(ErrIo, QStringLiteral("Could not put the backup in place as '%1'.").arg(backup),
+                          QStringLiteral("compact"));
     } catch (...) {
         removeWithSiblings(partial);
         throw;

@@ -37,19 +37,22 @@ void checkDatabase(PgConnection &c)
         throw DbError(ErrNotADatabase, QStringLiteral("The database %1 is not an order database of this suite.").arg(c.label()),
                       QStringLiteral("open"));
     if (m.int64(0, 1) > schema::Version)
-        throw DbError(ErrNotADatabase, QStringLiteral("The database %1 was made by a newer version of the suite and cannot "
-                                                      "be opened by this one.")
-                                           .arg(c.label()),
+        throw DbError(ErrNotADatabase,
+                      QStringLiteral("The database %1 was made by a newer version of the suite and cannot "
+                                     "be opened by this one.")
+                          .arg(c.label()),
                       QStringLiteral("open"));
     for (const auto &t : schema::tables()) {
         if (!tables.contains(t.name.toUpper()))
-            throw DbError(ErrNotADatabase, QStringLiteral("The database %1 is damaged: its table %2 is missing.").arg(c.label(), t.name),
+            throw DbError(ErrNotADatabase,
+                          QStringLiteral("The database %1 is damaged: its table %2 is missing.").arg(c.label(), t.name),
                           QStringLiteral("open"));
         for (const auto &f : t.fields)
             if (!columns.contains(t.name.toUpper() + QLatin1Char('.') + f.name.toUpper()))
-                throw DbError(ErrNotADatabase,
-                              QStringLiteral("The database %1 is damaged: its table %2 has no field %3.").arg(c.label(), t.name, f.name),
-                              QStringLiteral("open"));
+                throw DbError(
+                    ErrNotADatabase,
+                    QStringLiteral("The database %1 is damaged: its table %2 has no field %3.").arg(c.label(), t.name, f.name),
+                    QStringLiteral("open"));
     }
 }
 
@@ -60,9 +63,10 @@ void takeShared(PgConnection &c, int waitMs)
         if (r.value(0, 0).toBool())
             return;
         if (waited >= waitMs)
-            throw DbError(ErrCompacting, QStringLiteral("The database %1 is being compacted by the main menu. "
-                                                        "Try again in a moment.")
-                                             .arg(c.label()),
+            throw DbError(ErrCompacting,
+                          QStringLiteral("The database %1 is being compacted by the main menu. "
+                                         "Try again in a moment.")
+                              .arg(c.label()),
                           QStringLiteral("open"));
         QThread::msleep(100);
     }
@@ -74,10 +78,7 @@ bool tryExclusive(PgConnection &c)
     return r.value(0, 0).toBool();
 }
 
-void releaseExclusive(PgConnection &c)
-{
-    c.exec("SELECT pg_advisory_unlock(?::integer, ?::integer)", lockKeys(), "compact");
-}
+void releaseExclusive(PgConnection &c) { c.exec("SELECT pg_advisory_unlock(?::integer, ?::integer)", lockKeys(), "compact"); }
 
 bool heldElsewhere(PgConnection &c)
 {
@@ -90,18 +91,19 @@ bool heldElsewhere(PgConnection &c)
 
 int tableCount(PgConnection &c)
 {
-    PgResult r = c.exec("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()", {},
-                        "make database", false);
+    PgResult r =
+        c.exec("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()", {}, "make database", false);
     return int(r.int64(0, 0));
 }
 
 void makeTables(PgConnection &c)
 {
     if (const int n = tableCount(c))
-        throw DbError(ErrFileExists, QStringLiteral("The database %1 holds %2 table(s) already; the suite's tables are made "
-                                                    "only in an empty database.")
-                                         .arg(c.label())
-                                         .arg(n),
+        throw DbError(ErrFileExists,
+                      QStringLiteral("The database %1 holds %2 table(s) already; the suite's tables are made "
+                                     "only in an empty database.")
+                          .arg(c.label())
+                          .arg(n),
                       QStringLiteral("make database"));
     c.execScript("BEGIN", "make database");
     try {

@@ -17,7 +17,8 @@ QString columnDefinition(const TableDef &t, const FieldDef &f)
     case FieldType::Text: {
         QString def = q + QStringLiteral(" citext");
         if (f.width > 0)
-            def += QStringLiteral(" CONSTRAINT %1 CHECK (char_length(%2) <= %3)").arg(constraintName(t, f, ":width"), q).arg(f.width);
+            def +=
+                QStringLiteral(" CONSTRAINT %1 CHECK (char_length(%2) <= %3)").arg(constraintName(t, f, ":width"), q).arg(f.width);
         return def;
     }
     case FieldType::Number:
@@ -71,11 +72,9 @@ QStringList createStatements()
                        .arg(schema::quoteIdent(schema::sortIndexName(t, ix)), schema::quoteIdent(t.name),
                             schema::quoteIdent(t.field(ix)->name));
     }
-    out << QStringLiteral("CREATE TABLE %1 (application_id integer NOT NULL, version integer NOT NULL)").arg(QLatin1String(MarkerTable));
-    out << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)")
-               .arg(QLatin1String(MarkerTable))
-               .arg(schema::ApplicationId)
-               .arg(schema::Version);
+    out << QStringLiteral("CREATE TABLE %1 (application_id integer NOT NULL, version integer NOT NULL)")
+               .arg(QLatin1String(MarkerTable));
+    out << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)").arg(QLatin1String(MarkerTable)).arg(schema::ApplicationId).arg(schema::Version);
     return out;
 }
 

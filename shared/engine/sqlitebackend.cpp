@@ -40,11 +40,9 @@ void checkHeader(int fd, const QString &path)
     if (n == 0)
         throw DbError(ErrNotADatabase, QStringLiteral("'%1' is empty: it is not an order database.").arg(path));
     if (n < 100 || std::memcmp(b, "SQLite format 3\0", 16) != 0)
-        throw DbError(ErrNotADatabase,
-                      QStringLiteral("'%1' is not an order database (unrecognized file format).").arg(path));
+        throw DbError(ErrNotADatabase, QStringLiteral("'%1' is not an order database (unrecognized file format).").arg(path));
     if (bigEndian32(b + 68) != quint32(schema::ApplicationId))
-        throw DbError(ErrNotADatabase,
-                      QStringLiteral("'%1' is a database of another program, not an order database.").arg(path));
+        throw DbError(ErrNotADatabase, QStringLiteral("'%1' is a database of another program, not an order database.").arg(path));
     const quint32 version = bigEndian32(b + 60);
     if (version > quint32(schema::Version))
         throw DbError(ErrNotADatabase, QStringLiteral("'%1' was made by a newer version of the suite and cannot be "
@@ -58,8 +56,10 @@ DbError describeCode(int code, const QString &engine, const QString &path, const
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DbError(ErrLocked, QStringLiteral("The data is locked by another program of the suite; "
-                                                 "try again in a moment."), where);
+        return DbError(ErrLocked,
+                       QStringLiteral("The data is locked by another program of the suite; "
+                                      "try again in a moment."),
+                       where);
     case SQLITE_READONLY:
     case SQLITE_PERM:
         return DbError(ErrReadOnly, QStringLiteral("The database '%1' is read-only; changes cannot be stored.").arg(path), where);
@@ -68,11 +68,15 @@ DbError describeCode(int code, const QString &engine, const QString &path, const
     case SQLITE_IOERR:
         return DbError(ErrIo, QStringLiteral("The database '%1' could not be read or written (a disk error).").arg(path), where);
     case SQLITE_CANTOPEN:
-        return DbError(ErrIo, QStringLiteral("The database '%1' could not be opened; the file or its folder "
-                                             "may not be accessible.").arg(path), where);
+        return DbError(ErrIo,
+                       QStringLiteral("The database '%1' could not be opened; the file or its folder "
+                                      "may not be accessible.")
+                           .arg(path),
+                       where);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged or is not an order database.").arg(path), where);
+        return DbError(ErrNotADatabase, QStringLiteral("The database '%1' is damaged or is not an order database.").arg(path),
+                       where);
     case SQLITE_NOMEM:
         return DbError(ErrEngine, QStringLiteral("There is not enough memory for the database's work."), where);
     case SQLITE_INTERRUPT:
@@ -87,19 +91,23 @@ DbError describeCode(int code, const QString &engine, const QString &path, const
         const FieldDef *f = schema::fieldOfConstraint(name, &t, &width);
         if (engine.contains(QStringLiteral("UNIQUE"))) {
             const QString field = f ? f->name : name;
-            return DbError(ErrDuplicateKey, QStringLiteral("Another record already has this %1; each record needs its own.")
-                                                .arg(field), where);
+            return DbError(ErrDuplicateKey,
+                           QStringLiteral("Another record already has this %1; each record needs its own.").arg(field), where);
         }
         if (f) {
             switch (f->type) {
             case FieldType::Text:
                 if (width)
-                    return DbError(ErrTooLong, QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
-                                                   .arg(f->name).arg(f->width), where);
+                    return DbError(ErrTooLong,
+                                   QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
+                                       .arg(f->name)
+                                       .arg(f->width),
+                                   where);
                 return DbError(ErrConversion, QStringLiteral("The value given for %1 is not text.").arg(f->name), where);
             case FieldType::Number:
-                return DbError(ErrConversion, QStringLiteral("The value given for %1 is not a number; the field takes numbers only.")
-                                                  .arg(f->name), where);
+                return DbError(ErrConversion,
+                               QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(f->name),
+                               where);
             case FieldType::Date:
                 return DbError(ErrConversion, QStringLiteral("The value given for %1 is not a valid date.").arg(f->name), where);
             }
@@ -127,10 +135,8 @@ DbError failure(sqlite3 *db, int code, const QString &path, const char *where)
 QString uriFor(const QString &path)
 {
     // mode=rw: the engine may open the file but never create it.
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QStringLiteral("?mode=rw");
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
 }
-
 
 // qm_like(pattern, value): the search dialogs' name patterns; an empty (Null)
 // value or pattern never matches.
@@ -251,8 +257,7 @@ class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(sqlite3 *db, sqlite3_stmt *st, const QString &path, const char *where)
         : m_db(db), m_st(st), m_path(path), m_where(where)
-    {
-    }
+    {}
     ~SqliteCursor() override { sqlite3_finalize(m_st); }
 
     void bindNull(int i) override { check(sqlite3_bind_null(m_st, i)); }
@@ -343,8 +348,7 @@ public:
     std::unique_ptr<Cursor> prepare(QByteArrayView sql, bool keep, const char *where) override
     {
         sqlite3_stmt *st = nullptr;
-        const int rc = sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &st,
-                                          nullptr);
+        const int rc = sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
             throw failure(m_db, rc, m_path, where);
@@ -380,8 +384,7 @@ public:
         auto c = prepare("VACUUM INTO ?", false, where);
         const QByteArray d = dst.toUtf8();
         c->bindText(1, d);
-        while (c->step()) {
-        }
+        while (c->step()) {}
         c.reset();
         sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
@@ -431,10 +434,9 @@ std::unique_ptr<Connection> open(const QString &path, int lockFd, int busyTimeou
     sqlite3 *db = nullptr;
     // A connection is used by one thread at a time, so it takes no mutex of
     // its own on every call; and it keeps a page cache of its own.
-    const int rc = sqlite3_open_v2(uri.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
-                                       | SQLITE_OPEN_PRIVATECACHE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        uri.constData(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     if (rc != SQLITE_OK) {
         const DbError e = failure(db, rc, path, "open");
         sqlite3_close_v2(db);
@@ -442,8 +444,8 @@ std::unique_ptr<Connection> open(const QString &path, int lockFd, int busyTimeou
     }
     auto c = std::make_unique<SqliteConnection>(db, path);
     c->setBusyTimeout(busyTimeoutMs);
-    sqlite3_create_function_v2(db, "qm_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, likeFunction,
+                               nullptr, nullptr, nullptr);
     return c;
 }
 

@@ -187,8 +187,7 @@ void Statement::appendInt64s(QList<qint64> &out, int column)
 void Statement::run()
 {
     restartIfRun();
-    while (next()) {
-    }
+    while (next()) {}
 }
 
 void Statement::start()

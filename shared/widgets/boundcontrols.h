@@ -66,12 +66,12 @@ public:
     void writeTo(Recordset &rs) override;
     bool isModified() const override { return text() != m_loaded || m_retyped; }
 
-    void setNumber(double v);          // shows v by the format, keeps it exactly
-    void setValue(const QVariant &v);  // null shows as empty
+    void setNumber(double v);         // shows v by the format, keeps it exactly
+    void setValue(const QVariant &v); // null shows as empty
     bool isNumeric() const;
-    double number() const;             // 0 when not numeric
-    QVariant value() const;            // the number, the text typed, or null
-    fmt::NumberEntry entry() const;    // empty, the number (exact as shown), or refused
+    double number() const;          // 0 when not numeric
+    QVariant value() const;         // the number, the text typed, or null
+    fmt::NumberEntry entry() const; // empty, the number (exact as shown), or refused
 
 Q_SIGNALS:
     void lostFocus();
@@ -83,9 +83,9 @@ private:
     bool holdsExact() const { return m_exact.isValid() && text() == m_exactText; }
 
     QString m_format;
-    QVariant m_exact;      // the number behind m_exactText
-    QString m_exactText;   // the text shown for m_exact
-    QString m_loaded;      // the text as loaded or set by the program
+    QVariant m_exact;       // the number behind m_exactText
+    QString m_exactText;    // the text shown for m_exact
+    QString m_loaded;       // the text as loaded or set by the program
     bool m_retyped = false; // a typed number took the format since then
 };
 

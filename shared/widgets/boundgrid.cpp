@@ -118,8 +118,7 @@ BoundGrid::BoundGrid(QWidget *parent) : QFrame(parent)
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->verticalHeader()->setFixedWidth(18);
@@ -385,7 +384,8 @@ void BoundGrid::onCurrentChanged(const QModelIndex &cur, const QModelIndex &prev
     if (m_adding && prev.isValid() && isNewRow(prev.row()) && (!cur.isValid() || cur.row() != prev.row())) {
         const int target = cur.row();
         if (!commitNewRow()) {
-            QMetaObject::invokeMethod(this, [this, prev] { setCurrentCell(prev.row(), prev.column()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, prev] { setCurrentCell(prev.row(), prev.column()); }, Qt::QueuedConnection);
             return;
         }
         if (target >= 0)
@@ -494,10 +494,11 @@ bool BoundGrid::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    if (o == m_view->viewport() && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick) &&
-        !m_allowUpdate && !m_allowAdd) {
+    if (o == m_view->viewport() && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick)
+        && !m_allowUpdate && !m_allowAdd) {
         // A click on a row of a read-only list selects that row.
-        QMetaObject::invokeMethod(this, [this] { selectRow(row()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { selectRow(row()); }, Qt::QueuedConnection);
     }
     return QFrame::eventFilter(o, e);
 }

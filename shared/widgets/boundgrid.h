@@ -56,7 +56,11 @@ public:
     void setColumns(const QVector<GridColumn> &cols);
     int columnCount() const { return int(m_cols.size()); }
     const GridColumn &column(int i) const { return m_cols[i]; }
-    void setAllowAddNew(bool on) { m_allowAdd = on; m_model->reset(); }
+    void setAllowAddNew(bool on)
+    {
+        m_allowAdd = on;
+        m_model->reset();
+    }
     void setAllowDelete(bool on) { m_allowDelete = on; }
     void setAllowUpdate(bool on) { m_allowUpdate = on; }
     bool allowAddNew() const { return m_allowAdd; }
@@ -64,7 +68,7 @@ public:
 
     // The current cell, as the form's handlers read it.
     int col() const;
-    int row() const;           // -1 when none
+    int row() const; // -1 when none
     bool isNewRow(int r) const;
     bool isAdding() const { return m_adding; }
     // A column's value and text in the current row; inside BeforeColUpdate the
@@ -94,8 +98,8 @@ Q_SIGNALS:
     void BeforeDelete(int *cancel);
     void OnAddNew();
     void BeforeInsert(int *cancel); // a new row is about to be stored
-    void AfterInsert();        // a new row was stored
-    void NewRowAbandoned();    // a new row was dropped without being stored
+    void AfterInsert();             // a new row was stored
+    void NewRowAbandoned();         // a new row was dropped without being stored
     void HeadClick(int colIndex);
     void SelChange(int *cancel);
 

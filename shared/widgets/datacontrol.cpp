@@ -58,8 +58,7 @@ DataControl::DataControl(QWidget *parent) : QFrame(parent)
         auto *key = new QShortcut(m.keys, this, nullptr, nullptr, Qt::WindowShortcut);
         const int action = m.action;
         connect(key, &QShortcut::activated, this, [this, action] { navigate(action); });
-        m.button->setToolTip(m.button->toolTip() + QStringLiteral(" (") + m.keys.toString(QKeySequence::NativeText)
-                             + u')');
+        m.button->setToolTip(m.button->toolTip() + QStringLiteral(" (") + m.keys.toString(QKeySequence::NativeText) + u')');
     }
     updateButtons();
 }

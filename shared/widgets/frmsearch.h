@@ -20,7 +20,7 @@ struct SearchInstance {
     QString filterCaption;
     int filterTop;
     QString allCaption;
-    QString field;      // e.g. vendorname
+    QString field; // e.g. vendorname
     Condition allRows() const { return Condition::like(field, QStringLiteral("*")); }
 };
 

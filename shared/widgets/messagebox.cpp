@@ -12,8 +12,7 @@ void setApplicationTitle(const QString &title) { g_title = title; }
 void setMessageAnswerer(MessageAnswerer answerer) { g_answerer = std::move(answerer); }
 
 QMessageBox::StandardButton msgBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-                                   QMessageBox::Icon icon, QMessageBox::StandardButton defaultButton,
-                                   const QString &title)
+                                   QMessageBox::Icon icon, QMessageBox::StandardButton defaultButton, const QString &title)
 {
     MessageRequest r{text, title.isEmpty() ? g_title : title, buttons, icon, defaultButton};
     if (g_answerer)

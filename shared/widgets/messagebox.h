@@ -21,11 +21,9 @@ struct MessageRequest {
 void setApplicationTitle(const QString &title);
 
 // Shows a message box (modal) and returns the button pressed.
-QMessageBox::StandardButton msgBox(QWidget *parent, const QString &text,
-                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+QMessageBox::StandardButton msgBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    QMessageBox::Icon icon = QMessageBox::NoIcon,
-                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                   const QString &title = {});
+                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, const QString &title = {});
 
 // Test seam: when set, it answers instead of a box being shown.
 using MessageAnswerer = std::function<QMessageBox::StandardButton(const MessageRequest &)>;

@@ -39,7 +39,7 @@ public:
 
 protected:
     // The form's own routines.
-    virtual bool checkRecord() = 0;   // false (and dataerror set) when refused
+    virtual bool checkRecord() = 0; // false (and dataerror set) when refused
     virtual void saveRecord() = 0;
     virtual QWidget *focusAfterAdd() { return nullptr; }
     virtual QWidget *focusAfterCancel() { return nullptr; }
@@ -60,7 +60,7 @@ protected:
     void setLeavingEnabled(bool on);
     void startAdd();
     void cancelAdd();
-    void finishAddSave();   // the stored new record becomes current, browsing again
+    void finishAddSave(); // the stored new record becomes current, browsing again
     void showRecordPosition();
     void unloadForm();
     bool dbCall(const std::function<void()> &call); // engine errors reach the Error event

@@ -1,8 +1,8 @@
 #include "twips.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
@@ -19,10 +19,7 @@ int twips(int t)
     return int(std::lround(t * dpi / 1440.0));
 }
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
+QRect twipsRect(int left, int top, int width, int height) { return QRect(twips(left), twips(top), twips(width), twips(height)); }
 
 void placeTwips(QWidget *w, int left, int top, int width, int height)
 {

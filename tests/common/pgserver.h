@@ -18,9 +18,9 @@
 #include "pgconnection.h"
 #include "serveropen.h"
 
-#include <libpq-fe.h>
 #include <cerrno>
 #include <csignal>
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -208,8 +208,9 @@ private:
                 continue;
             QString out;
             if (QFile::exists(dir + QStringLiteral("/data/postmaster.pid")))
-                run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-m"),
-                                               QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                run(QStringLiteral("pg_ctl"),
+                    {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-m"), QStringLiteral("immediate"),
+                     QStringLiteral("-w"), QStringLiteral("stop")},
                     &out);
             QDir(dir).removeRecursively();
         }
@@ -243,8 +244,8 @@ private:
         const QString data = m_dir.filePath(QStringLiteral("data"));
         QString out;
         if (!run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--auth=trust"),
-                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")},
+                 {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")},
                  &out)) {
             m_error = QStringLiteral("initdb failed: ") + out;
             return;
@@ -264,8 +265,8 @@ private:
                                     .arg(m_dir.path());
         if (!run(QStringLiteral("pg_ctl"),
                  {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                  m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
-                  QStringLiteral("60"), QStringLiteral("start")},
+                  m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+                  QStringLiteral("start")},
                  &out)) {
             QFile log(m_dir.filePath(QStringLiteral("server.log")));
             log.open(QIODevice::ReadOnly);
@@ -284,8 +285,9 @@ private:
         if (m_data.isEmpty())
             return;
         QString out;
-        run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
-                                       QStringLiteral("-w"), QStringLiteral("stop")},
+        run(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
+             QStringLiteral("stop")},
             &out);
         m_data.clear();
     }
@@ -296,7 +298,6 @@ private:
 };
 
 // Fails the current test when the server is not up (where QTest is included).
-#define QM_REQUIRE_SERVER()                                                                                            \
-    QVERIFY2(qmtest::PgServer::instance().isUp(), qPrintable(qmtest::PgServer::instance().error()))
+#define QM_REQUIRE_SERVER() QVERIFY2(qmtest::PgServer::instance().isUp(), qPrintable(qmtest::PgServer::instance().error()))
 
 } // namespace qmtest

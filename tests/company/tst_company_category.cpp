@@ -8,8 +8,8 @@
 #include "twips.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 using namespace qmtest;

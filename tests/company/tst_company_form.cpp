@@ -6,8 +6,8 @@
 #include "companydialog.h"
 #include "fixture.h"
 #include "formats.h"
-#include "orderheaderform.h"
 #include "messagebox.h"
+#include "orderheaderform.h"
 
 #include <QPushButton>
 

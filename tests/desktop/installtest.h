@@ -15,7 +15,8 @@ struct Run {
     QString both() const { return out + err; }
 };
 
-inline Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+inline Run run(const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
                const QString &workingFolder = QString(), int timeoutMs = 120000)
 {
     QProcess p;

@@ -2,30 +2,30 @@
 // Every window of the suite, opened on the demo database in a temporary
 // working folder with the report templates and the help file beside it, as
 // the programs open them. Tests walk them, press keys in them and look at them.
-#include "copiesdialog.h"
-#include "printdialog.h"
-#include "printtofiledialog.h"
 #include "companydialog.h"
+#include "copiesdialog.h"
 #include "database.h"
 #include "demodata.h"
 #include "exportform.h"
 #include "fixture.h"
 #include "frmcatlst.h"
-#include "partylistform.h"
 #include "frmfirststart.h"
 #include "frmhelp.h"
 #include "frminventlst.h"
 #include "frminvmt.h"
 #include "frmmain.h"
-#include "orderlineform.h"
-#include "orderheaderform.h"
-#include "orderlistform.h"
 #include "frmsearch.h"
 #include "importform.h"
 #include "messagebox.h"
+#include "orderheaderform.h"
+#include "orderlineform.h"
+#include "orderlistform.h"
+#include "partylistform.h"
 #include "postingdialog.h"
 #include "previewwindow.h"
+#include "printdialog.h"
 #include "printprogram.h"
+#include "printtofiledialog.h"
 #include "purgedialog.h"
 #include "reportcontrol.h"
 
@@ -113,8 +113,9 @@ private:
     {
         add(QStringLiteral("main menu"), [] { return own<qm::menu::FrmMain>(); });
         add(QStringLiteral("first start offer"), [this] { return own<qm::menu::FrmFirstStart>(folder()); });
-        add(QStringLiteral("help viewer"),
-            [this] { return own<qm::menu::FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk")); });
+        add(QStringLiteral("help viewer"), [this] {
+            return own<qm::menu::FrmHelp>(QDir(folder()).filePath(QStringLiteral("orders.hlp")), QStringLiteral("buydesk"));
+        });
         for (bool sales : {false, true}) {
             const qm::orders::OrderSide &side = sales ? qm::orders::salesSide() : qm::orders::purchaseSide();
             const QString p = sales ? QStringLiteral("sales ") : QStringLiteral("purchase ");

@@ -3,9 +3,9 @@
 // error output and a non-zero exit, before any window opens.
 #include "commandline.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,25 +103,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("named");
         for (const QString &p : programs()) {
-            QTest::addRow("%s double dash", qPrintable(p)) << p << QStringList{QStringLiteral("--frobnicate")}
-                                                           << QStringLiteral("frobnicate'");
+            QTest::addRow("%s double dash", qPrintable(p))
+                << p << QStringList{QStringLiteral("--frobnicate")} << QStringLiteral("frobnicate'");
             QTest::addRow("%s single dash", qPrintable(p)) << p << QStringList{QStringLiteral("-q")} << QStringLiteral("q'");
         }
         // A window program takes no file; helpview takes a file and a section at most.
-        QTest::newRow("buydesk stray argument") << QStringLiteral("buydesk") << QStringList{QStringLiteral("orders.mdb")}
-                                                << QStringLiteral("orders.mdb");
-        QTest::newRow("quillmark stray argument") << QStringLiteral("quillmark") << QStringList{QStringLiteral("folder")}
-                                                  << QStringLiteral("folder");
-        QTest::newRow("helpview three arguments") << QStringLiteral("helpview")
-                                                  << QStringList{QStringLiteral("a.hlp"), QStringLiteral("intro"),
-                                                                 QStringLiteral("b.hlp")}
-                                                  << QStringLiteral("b.hlp");
-        QTest::newRow("own option of another program") << QStringLiteral("purge") << QStringList{QStringLiteral("--user-data")}
-                                                       << QStringLiteral("--user-data");
-        QTest::newRow("option after a Qt option") << QStringLiteral("price")
-                                                  << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
-                                                                 QStringLiteral("--bogus")}
-                                                  << QStringLiteral("--bogus");
+        QTest::newRow("buydesk stray argument")
+            << QStringLiteral("buydesk") << QStringList{QStringLiteral("orders.mdb")} << QStringLiteral("orders.mdb");
+        QTest::newRow("quillmark stray argument")
+            << QStringLiteral("quillmark") << QStringList{QStringLiteral("folder")} << QStringLiteral("folder");
+        QTest::newRow("helpview three arguments")
+            << QStringLiteral("helpview")
+            << QStringList{QStringLiteral("a.hlp"), QStringLiteral("intro"), QStringLiteral("b.hlp")} << QStringLiteral("b.hlp");
+        QTest::newRow("own option of another program")
+            << QStringLiteral("purge") << QStringList{QStringLiteral("--user-data")} << QStringLiteral("--user-data");
+        QTest::newRow("option after a Qt option")
+            << QStringLiteral("price")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--bogus")}
+            << QStringLiteral("--bogus");
     }
     void unknownOptionIsRefused()
     {
@@ -155,8 +154,8 @@ private Q_SLOTS:
         QTest::newRow("two arguments") << QStringList{f, f} << false << QStringList{} << QString();
         QTest::newRow("argument after --") << QStringList{QStringLiteral("--"), QStringLiteral("--odd.hlp")} << true
                                            << QStringList{} << QStringLiteral("--odd.hlp");
-        QTest::newRow("lone dash is an argument") << QStringList{QStringLiteral("-")} << true << QStringList{}
-                                                  << QStringLiteral("-");
+        QTest::newRow("lone dash is an argument")
+            << QStringList{QStringLiteral("-")} << true << QStringList{} << QStringLiteral("-");
     }
     void parseTakesOnlyWhatTheProgramKnows()
     {
@@ -164,7 +163,8 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QStringList, switches);
         QFETCH(QString, argument);
-        const qm::cli::Program program{QStringLiteral("demo"), QStringLiteral("A program."),
+        const qm::cli::Program program{QStringLiteral("demo"),
+                                       QStringLiteral("A program."),
                                        {{QStringLiteral("user-data"), QStringLiteral("a switch")}},
                                        QStringLiteral("file")};
         QString error;

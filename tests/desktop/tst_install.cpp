@@ -25,9 +25,9 @@ private Q_SLOTS:
         QVERIFY(m_dest.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), m_dest.path());
-        const Run r = run(QStringLiteral(QM_CMAKE),
-                          {QStringLiteral("--install"), QStringLiteral(QM_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/usr")},
-                          env);
+        const Run r = run(
+            QStringLiteral(QM_CMAKE),
+            {QStringLiteral("--install"), QStringLiteral(QM_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/usr")}, env);
         QVERIFY2(r.exitCode == 0, qPrintable(r.both()));
         m_usr = QDir(m_dest.path()).filePath(QStringLiteral("usr"));
     }
@@ -40,8 +40,8 @@ private Q_SLOTS:
         QTest::newRow("makedb") << "bin/makedb" << true;
         for (const QString &p : programFolderPrograms())
             QTest::addRow("program %s", qPrintable(p)) << QStringLiteral("libexec/quillmark/") + p << true;
-        const QStringList shipped = QDir(QStringLiteral(QM_SOURCE_DIR "/reports/templates"))
-                                        .entryList({QStringLiteral("*.rpt")}, QDir::Files);
+        const QStringList shipped =
+            QDir(QStringLiteral(QM_SOURCE_DIR "/reports/templates")).entryList({QStringLiteral("*.rpt")}, QDir::Files);
         QVERIFY(!shipped.isEmpty());
         for (const QString &t : shipped)
             QTest::addRow("template %s", qPrintable(t)) << QStringLiteral("share/quillmark/") + t << false;
@@ -120,8 +120,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("quillmark") << "quillmark.1.gz" << ".TH QUILLMARK 1";
-        QTest::newRow("makedb") << "makedb.1.gz" << ".TH MAKEDB 1";
+        QTest::newRow("quillmark") << "quillmark.1.gz"
+                                   << ".TH QUILLMARK 1";
+        QTest::newRow("makedb") << "makedb.1.gz"
+                                << ".TH MAKEDB 1";
     }
     void manPagesAreCompressedTroff()
     {

@@ -1,11 +1,11 @@
 // The suite as installed: this test runs from a bin folder of its own, and
 // lays out the program and data folders an installed suite has around it.
 // The working folder is elsewhere and holds only what each case puts there.
-#include "printdialog.h"
 #include "fixture.h"
 #include "frmmain.h"
 #include "keyboard.h"
 #include "messagebox.h"
+#include "printdialog.h"
 #include "printprogram.h"
 #include "reportcontrol.h"
 
@@ -108,11 +108,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("copyInWorkingFolder");
         QTest::addColumn<bool>("foreignBesideMenu"); // another package's program of that name in bin/
-        QTest::newRow("purchase orders") << "mnuPurchaseOrders" << "buydesk" << false << false;
-        QTest::newRow("purge") << "mnuPurgeOrders" << "purge" << false << false;
-        QTest::newRow("price list") << "mnuPrintPriceList" << "price" << false << false;
-        QTest::newRow("working folder's copy wins") << "mnuPurchaseOrders" << "buydesk" << true << false;
-        QTest::newRow("not another package's purge") << "mnuPurgeOrders" << "purge" << false << true;
+        QTest::newRow("purchase orders") << "mnuPurchaseOrders"
+                                         << "buydesk" << false << false;
+        QTest::newRow("purge") << "mnuPurgeOrders"
+                               << "purge" << false << false;
+        QTest::newRow("price list") << "mnuPrintPriceList"
+                                    << "price" << false << false;
+        QTest::newRow("working folder's copy wins") << "mnuPurchaseOrders"
+                                                    << "buydesk" << true << false;
+        QTest::newRow("not another package's purge") << "mnuPurgeOrders"
+                                                     << "purge" << false << true;
     }
     void launcherStartsInstalledProgram()
     {
@@ -128,7 +133,10 @@ private Q_SLOTS:
         const QString foreign = QDir(QCoreApplication::applicationDirPath()).filePath(program);
         if (foreignBesideMenu)
             writeStandIn(QCoreApplication::applicationDirPath(), program);
-        const auto removeForeign = qScopeGuard([&] { if (foreignBesideMenu) QFile::remove(foreign); });
+        const auto removeForeign = qScopeGuard([&] {
+            if (foreignBesideMenu)
+                QFile::remove(foreign);
+        });
         qm::menu::FrmMain frm;
         entry(frm, qPrintable(entryName))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!startOf(work.path(), program).isEmpty(), 5000);

@@ -56,21 +56,22 @@ private Q_SLOTS:
     // Where the program is, and where the launcher takes it from.
     void programIsFoundInOrder_data()
     {
-        QTest::addColumn<QStringList>("present"); // work, bin, programs: where an executable copy is
+        QTest::addColumn<QStringList>("present");   // work, bin, programs: where an executable copy is
         QTest::addColumn<QString>("nonExecutable"); // where a plain file of that name is
         QTest::addColumn<QString>("expected");
         QTest::newRow("working folder only") << QStringList{QStringLiteral("work")} << QString() << QStringLiteral("work");
         QTest::newRow("beside the menu only") << QStringList{QStringLiteral("bin")} << QString() << QStringLiteral("bin");
-        QTest::newRow("installed program folder only") << QStringList{QStringLiteral("programs")} << QString()
-                                                       << QStringLiteral("programs");
-        QTest::newRow("working folder wins") << QStringList{QStringLiteral("work"), QStringLiteral("bin"), QStringLiteral("programs")}
-                                             << QString() << QStringLiteral("work");
+        QTest::newRow("installed program folder only")
+            << QStringList{QStringLiteral("programs")} << QString() << QStringLiteral("programs");
+        QTest::newRow("working folder wins")
+            << QStringList{QStringLiteral("work"), QStringLiteral("bin"), QStringLiteral("programs")} << QString()
+            << QStringLiteral("work");
         // Another package's program of the same short name in the shared bin
         // folder is not the suite's.
         QTest::newRow("program folder before the menu's own folder")
             << QStringList{QStringLiteral("bin"), QStringLiteral("programs")} << QString() << QStringLiteral("programs");
-        QTest::newRow("a plain file is no program") << QStringList{QStringLiteral("programs")} << QStringLiteral("work")
-                                                    << QStringLiteral("programs");
+        QTest::newRow("a plain file is no program")
+            << QStringList{QStringLiteral("programs")} << QStringLiteral("work") << QStringLiteral("programs");
         QTest::newRow("nowhere: the working folder's name") << QStringList{} << QString() << QStringLiteral("work");
     }
     void programIsFoundInOrder()

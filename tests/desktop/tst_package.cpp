@@ -25,9 +25,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!tool("dpkg-shlibdeps").isEmpty(), "dpkg-shlibdeps (dpkg-dev) is not installed");
-        const Run r = run(QStringLiteral(QM_CPACK), {QStringLiteral("--config"), QStringLiteral(QM_BUILD_DIR "/CPackConfig.cmake"),
-                                                     QStringLiteral("-B"), m_out.path()},
-                          QProcessEnvironment::systemEnvironment(), QStringLiteral(QM_BUILD_DIR), 600000);
+        const Run r =
+            run(QStringLiteral(QM_CPACK),
+                {QStringLiteral("--config"), QStringLiteral(QM_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), m_out.path()},
+                QProcessEnvironment::systemEnvironment(), QStringLiteral(QM_BUILD_DIR), 600000);
         QVERIFY2(r.exitCode == 0, qPrintable(r.both()));
         const QString arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
         m_deb = QDir(m_out.path()).filePath(QStringLiteral("quillmark_" QM_VERSION_EXPECTED "_%1.deb").arg(arch));

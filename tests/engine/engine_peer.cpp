@@ -52,8 +52,9 @@ int main(int argc, char **argv)
         }
         if (mode == QStringLiteral("retype") && args.size() >= 5) {
             auto db = qm::Database::open(path);
-            auto rs = qm::Recordset::open(
-                db, qm::RecordSource::filtered(QStringLiteral("VENDOR"), qm::Condition::equal(QStringLiteral("VENDORCODE"), args[3])));
+            auto rs =
+                qm::Recordset::open(db, qm::RecordSource::filtered(QStringLiteral("VENDOR"),
+                                                                   qm::Condition::equal(QStringLiteral("VENDORCODE"), args[3])));
             rs->moveFirst();
             rs->edit();
             rs->setValue(QStringLiteral("VENDORNAME"), args[4]);

@@ -2,8 +2,8 @@
 // opening (never creating, never touching a foreign file), errors in the
 // suite's own words, the transaction guard, the lock between programs and
 // the compaction.
-#include "fixture.h"
 #include "database.h"
+#include "fixture.h"
 #include "recordset.h"
 #include "schema.h"
 
@@ -54,8 +54,8 @@ void rawExec(const QString &path, const char *sql)
 
 bool siblingsLeft(const QString &path)
 {
-    return QFile::exists(path + QStringLiteral("-wal")) || QFile::exists(path + QStringLiteral("-shm")) ||
-           QFile::exists(path + QStringLiteral("-journal"));
+    return QFile::exists(path + QStringLiteral("-wal")) || QFile::exists(path + QStringLiteral("-shm"))
+           || QFile::exists(path + QStringLiteral("-journal"));
 }
 
 // Runs f and returns the DbError it throws; fails the test when none.
@@ -139,10 +139,14 @@ void TestDatabase::pathRule_data()
 {
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("path");
-    QTest::newRow("root") << "/" << "/orders.mdb";
-    QTest::newRow("folder") << "/srv/shop" << "/srv/shop/orders.mdb";
-    QTest::newRow("folder with separator") << "/srv/shop/" << "/srv/shop/orders.mdb";
-    QTest::newRow("blank in name") << "/srv/my shop" << "/srv/my shop/orders.mdb";
+    QTest::newRow("root") << "/"
+                          << "/orders.mdb";
+    QTest::newRow("folder") << "/srv/shop"
+                            << "/srv/shop/orders.mdb";
+    QTest::newRow("folder with separator") << "/srv/shop/"
+                                           << "/srv/shop/orders.mdb";
+    QTest::newRow("blank in name") << "/srv/my shop"
+                                   << "/srv/my shop/orders.mdb";
 }
 
 void TestDatabase::pathRule()
@@ -167,11 +171,11 @@ void TestDatabase::defaultPathIsInTheWorkingDirectory()
 void TestDatabase::nineTablesWithTheirFields()
 {
     qmtest::Fixture f;
-    const QStringList header = names({"ORDERNO", "ORDERDATE", "ORDERTYPE", "*CODE", "*NAME", "SHIPTOCODE", "SHIPTONAME",
-                                      "SHIPVIA", "TERMS", "CONTACTNAME", "COMMENTS", "ORDERTOTAL", "TAXABLETOTAL",
-                                      "SALESTAX", "TAXRATE", "MISCAMOUNT", "SHIPPING"});
-    const QStringList line = names({"ORDERNO", "LINENO", "ITEMCODE", "ORDERQTY", "UNITTYPE", "ITEMDESC1", "ITEMDESC2",
-                                    "ITEMPRICE", "EXTENDAMT", "TAXABLE"});
+    const QStringList header =
+        names({"ORDERNO", "ORDERDATE", "ORDERTYPE", "*CODE", "*NAME", "SHIPTOCODE", "SHIPTONAME", "SHIPVIA", "TERMS",
+               "CONTACTNAME", "COMMENTS", "ORDERTOTAL", "TAXABLETOTAL", "SALESTAX", "TAXRATE", "MISCAMOUNT", "SHIPPING"});
+    const QStringList line = names(
+        {"ORDERNO", "LINENO", "ITEMCODE", "ORDERQTY", "UNITTYPE", "ITEMDESC1", "ITEMDESC2", "ITEMPRICE", "EXTENDAMT", "TAXABLE"});
     const QStringList party = names({"*CODE", "*NAME", "ADDRESS", "CITY", "ST", "ZIPCODE", "PHONE", "FAX", "CONTACT"});
     auto with = [](QStringList l, const char *prefix) {
         for (QString &s : l)
@@ -183,9 +187,9 @@ void TestDatabase::nineTablesWithTheirFields()
         {QStringLiteral("PODET"), line},
         {QStringLiteral("QTHDR"), with(header, "CUSTOMER")},
         {QStringLiteral("QTDET"), line},
-        {QStringLiteral("INVENT"), names({"ITEMCODE", "ITEMDESC1", "ITEMDESC2", "UNITTYPE", "UNITCOST", "MARKUP", "SUGGESTED",
-                                          "SELLPRICE", "PROFIT", "MARGIN", "CATAGORY", "VENDORCODE", "INVENTQTY",
-                                          "INVENTVALUE", "INVENTCOST"})},
+        {QStringLiteral("INVENT"),
+         names({"ITEMCODE", "ITEMDESC1", "ITEMDESC2", "UNITTYPE", "UNITCOST", "MARKUP", "SUGGESTED", "SELLPRICE", "PROFIT",
+                "MARGIN", "CATAGORY", "VENDORCODE", "INVENTQTY", "INVENTVALUE", "INVENTCOST"})},
         {QStringLiteral("VENDOR"), with(party, "VENDOR")},
         {QStringLiteral("CUSTOMER"), with(party, "CUSTOMER")},
         {QStringLiteral("Company"), names({"CompanyName", "Address", "City", "ST", "ZipCode", "Phone", "Fax", "SalesTax"})},
@@ -213,9 +217,9 @@ void TestDatabase::keysAndIndexes()
     // field -> unique?, for every index of the file
     QHash<QString, bool> indexed;
     qm::Statement q = f.db->exec(QStringLiteral("SELECT m.name, il.\"unique\", ii.name FROM sqlite_schema m "
-                                            "JOIN pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ii "
-                                            "WHERE m.type = 'table'"),
-                             {}, "test");
+                                                "JOIN pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ii "
+                                                "WHERE m.type = 'table'"),
+                                 {}, "test");
     while (q.next())
         indexed.insert(q.value(0).toString().toUpper() + QLatin1Char('.') + q.value(2).toString().toUpper(),
                        q.value(1).toInt() != 0);
@@ -243,22 +247,37 @@ void TestDatabase::refusedValues_data()
     const QString longNo = QStringLiteral("The text given for ORDERNO is too long; the field holds at most 7 characters.");
     const QString badDate = QStringLiteral("The value given for ORDERDATE is not a valid date.");
     const QString badQty = QStringLiteral("The value given for ORDERQTY is not a number; the field takes numbers only.");
-    QTest::newRow("order number too long") << "POHDR" << "ORDERNO" << QVariant(QStringLiteral("12345678")) << int(ErrTooLong) << longNo;
-    QTest::newRow("taxable flag too long") << "PODET" << "TAXABLE" << QVariant(QStringLiteral("TT")) << int(ErrTooLong)
+    QTest::newRow("order number too long") << "POHDR"
+                                           << "ORDERNO" << QVariant(QStringLiteral("12345678")) << int(ErrTooLong) << longNo;
+    QTest::newRow("taxable flag too long") << "PODET"
+                                           << "TAXABLE" << QVariant(QStringLiteral("TT")) << int(ErrTooLong)
                                            << "The text given for TAXABLE is too long; the field holds at most 1 characters.";
-    QTest::newRow("30 February") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("2023-02-30")) << int(ErrConversion) << badDate;
-    QTest::newRow("short date in the file") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("01/02/2024")) << int(ErrConversion) << badDate;
-    QTest::newRow("date without zeros") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("2024-1-2")) << int(ErrConversion) << badDate;
-    QTest::newRow("year 0") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("0000-01-01")) << int(ErrConversion) << badDate;
-    QTest::newRow("date as a number") << "POHDR" << "ORDERDATE" << QVariant(20240102) << int(ErrConversion) << badDate;
-    QTest::newRow("date with time") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("2024-01-02 10:00")) << int(ErrConversion) << badDate;
-    QTest::newRow("letters for a number") << "PODET" << "ORDERQTY" << QVariant(QStringLiteral("abc")) << int(ErrConversion) << badQty;
-    QTest::newRow("separators for a number") << "PODET" << "ORDERQTY" << QVariant(QStringLiteral("1,234")) << int(ErrConversion) << badQty;
-    QTest::newRow("empty text for a number") << "PODET" << "ORDERQTY" << QVariant(QStringLiteral("")) << int(ErrConversion) << badQty;
-    QTest::newRow("bytes for text") << "VENDOR" << "VENDORNAME" << QVariant(QByteArray("\x01\x02", 2)) << int(ErrConversion)
+    QTest::newRow("30 February") << "POHDR"
+                                 << "ORDERDATE" << QVariant(QStringLiteral("2023-02-30")) << int(ErrConversion) << badDate;
+    QTest::newRow("short date in the file") << "POHDR"
+                                            << "ORDERDATE" << QVariant(QStringLiteral("01/02/2024")) << int(ErrConversion)
+                                            << badDate;
+    QTest::newRow("date without zeros") << "POHDR"
+                                        << "ORDERDATE" << QVariant(QStringLiteral("2024-1-2")) << int(ErrConversion) << badDate;
+    QTest::newRow("year 0") << "POHDR"
+                            << "ORDERDATE" << QVariant(QStringLiteral("0000-01-01")) << int(ErrConversion) << badDate;
+    QTest::newRow("date as a number") << "POHDR"
+                                      << "ORDERDATE" << QVariant(20240102) << int(ErrConversion) << badDate;
+    QTest::newRow("date with time") << "POHDR"
+                                    << "ORDERDATE" << QVariant(QStringLiteral("2024-01-02 10:00")) << int(ErrConversion)
+                                    << badDate;
+    QTest::newRow("letters for a number") << "PODET"
+                                          << "ORDERQTY" << QVariant(QStringLiteral("abc")) << int(ErrConversion) << badQty;
+    QTest::newRow("separators for a number") << "PODET"
+                                             << "ORDERQTY" << QVariant(QStringLiteral("1,234")) << int(ErrConversion) << badQty;
+    QTest::newRow("empty text for a number") << "PODET"
+                                             << "ORDERQTY" << QVariant(QStringLiteral("")) << int(ErrConversion) << badQty;
+    QTest::newRow("bytes for text") << "VENDOR"
+                                    << "VENDORNAME" << QVariant(QByteArray("\x01\x02", 2)) << int(ErrConversion)
                                     << "The value given for VENDORNAME is not text.";
-    QTest::newRow("bytes for text without width") << "POHDR" << "VENDORCODE" << QVariant(QByteArray("\x01", 1)) << int(ErrConversion)
-                                                  << "The value given for VENDORCODE is not text.";
+    QTest::newRow("bytes for text without width")
+        << "POHDR"
+        << "VENDORCODE" << QVariant(QByteArray("\x01", 1)) << int(ErrConversion) << "The value given for VENDORCODE is not text.";
 }
 
 void TestDatabase::refusedValues()
@@ -293,11 +312,16 @@ void TestDatabase::duplicateKeysIgnoreCase_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("field");
-    QTest::newRow("purchase order number") << "POHDR" << "ORDERNO";
-    QTest::newRow("sales order number") << "QTHDR" << "ORDERNO";
-    QTest::newRow("item code") << "INVENT" << "ITEMCODE";
-    QTest::newRow("vendor id") << "VENDOR" << "VENDORCODE";
-    QTest::newRow("customer id") << "CUSTOMER" << "CUSTOMERCODE";
+    QTest::newRow("purchase order number") << "POHDR"
+                                           << "ORDERNO";
+    QTest::newRow("sales order number") << "QTHDR"
+                                        << "ORDERNO";
+    QTest::newRow("item code") << "INVENT"
+                               << "ITEMCODE";
+    QTest::newRow("vendor id") << "VENDOR"
+                               << "VENDORCODE";
+    QTest::newRow("customer id") << "CUSTOMER"
+                                 << "CUSTOMERCODE";
 }
 
 void TestDatabase::duplicateKeysIgnoreCase()
@@ -349,9 +373,12 @@ void TestDatabase::foreignFileIsRefusedAndLeftUnchanged_data()
     QTest::newRow("made by a newer version")
         << "newer" << int(ErrNotADatabase) << "'%1' was made by a newer version of the suite and cannot be opened by this one.";
     QTest::newRow("a table missing") << "no-table" << int(ErrNotADatabase) << "'%1' is damaged: its table Catagory is missing.";
-    QTest::newRow("a field missing") << "no-field" << int(ErrNotADatabase) << "'%1' is damaged: its table Catagory has no field CatagoryDesc.";
-    QTest::newRow("damaged schema page") << "damaged" << int(ErrNotADatabase) << "The database '%1' is damaged or is not an order database.";
-    QTest::newRow("truncated") << "truncated" << int(ErrNotADatabase) << "The database '%1' is damaged or is not an order database.";
+    QTest::newRow("a field missing") << "no-field" << int(ErrNotADatabase)
+                                     << "'%1' is damaged: its table Catagory has no field CatagoryDesc.";
+    QTest::newRow("damaged schema page") << "damaged" << int(ErrNotADatabase)
+                                         << "The database '%1' is damaged or is not an order database.";
+    QTest::newRow("truncated") << "truncated" << int(ErrNotADatabase)
+                               << "The database '%1' is damaged or is not an order database.";
     QTest::newRow("a folder") << "folder" << int(ErrNotADatabase) << "'%1' is not a file.";
 }
 
@@ -508,8 +535,7 @@ void TestDatabase::transactionRollsBackOnException()
         f.db->exec(QStringLiteral("INSERT INTO Catagory VALUES ('a')"), {}, "add");
         QVERIFY(f.db->inTransaction());
         throw std::runtime_error("stop");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     QVERIFY(!f.db->inTransaction());
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Catagory")).toInt(), 0);
     // A refused value inside the guard takes the rows before it along.

@@ -119,7 +119,8 @@ void TestDesks::compactionWaitsUntilTheOtherDeskIsGone()
 {
     Desks d;
     d.f.exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME) VALUES ('V1', 'Acme')"));
-    d.f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, ORDERTOTAL) VALUES ('1', '2024-03-01', 'PO', 12.5)"));
+    d.f.exec(
+        QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, ORDERTOTAL) VALUES ('1', '2024-03-01', 'PO', 12.5)"));
     const QStringList rows = everyRow(*d.f.db);
     d.f.db.reset(); // the menu holds no database open
 

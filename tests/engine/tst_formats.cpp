@@ -9,7 +9,6 @@
 
 using namespace qm;
 
-
 namespace {
 // Makes a locale the default for a scope.
 struct InLocale {
@@ -232,18 +231,30 @@ void TestFormats::shortDates_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("iso"); // empty: refused
-    QTest::newRow("short date") << "01/02/2024" << "2024-01-02";
-    QTest::newRow("no leading zeros") << "1/2/2024" << "2024-01-02";
-    QTest::newRow("spaces around") << " 12/31/1999 " << "1999-12-31";
-    QTest::newRow("two-digit year 2000s") << "1/2/24" << "2024-01-02";
-    QTest::newRow("two-digit year 1900s") << "1/2/95" << "1995-01-02";
-    QTest::newRow("iso") << "2024-02-29" << "2024-02-29";
-    QTest::newRow("leap day of a common year") << "02/29/2023" << "";
-    QTest::newRow("30 February") << "2024-02-30" << "";
-    QTest::newRow("month 13") << "13/01/2024" << "";
-    QTest::newRow("letters") << "soon" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("report range form") << "2024,01,02" << "";
+    QTest::newRow("short date") << "01/02/2024"
+                                << "2024-01-02";
+    QTest::newRow("no leading zeros") << "1/2/2024"
+                                      << "2024-01-02";
+    QTest::newRow("spaces around") << " 12/31/1999 "
+                                   << "1999-12-31";
+    QTest::newRow("two-digit year 2000s") << "1/2/24"
+                                          << "2024-01-02";
+    QTest::newRow("two-digit year 1900s") << "1/2/95"
+                                          << "1995-01-02";
+    QTest::newRow("iso") << "2024-02-29"
+                         << "2024-02-29";
+    QTest::newRow("leap day of a common year") << "02/29/2023"
+                                               << "";
+    QTest::newRow("30 February") << "2024-02-30"
+                                 << "";
+    QTest::newRow("month 13") << "13/01/2024"
+                              << "";
+    QTest::newRow("letters") << "soon"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("report range form") << "2024,01,02"
+                                       << "";
 }
 
 void TestFormats::shortDates()

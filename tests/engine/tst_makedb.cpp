@@ -1,7 +1,7 @@
 // makedb: the empty database, the demo business with totals and stock that
 // follow the suite's own rules, and the synthetic data set.
-#include "fixture.h"
 #include "database.h"
+#include "fixture.h"
 #include "schema.h"
 
 #include <QProcess>
@@ -45,15 +45,15 @@ QStringList everyRow(Database &db)
         QStringList cols;
         for (const auto &f : t.fields)
             cols << schema::quoteIdent(f.name);
-        qm::Statement q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")),
-                                                                                       schema::quoteIdent(t.name)),
-                                  {}, "rows");
+        qm::Statement q = db.exec(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")), schema::quoteIdent(t.name)),
+            {}, "rows");
         while (q.next()) {
             QStringList row{t.name};
             for (int i = 0; i < q.columnCount(); ++i)
-                row << (q.isNull(i) ? QStringLiteral("null")
-                                    : t.fields[size_t(i)].type == FieldType::Number ? QString::number(q.number(i), 'g', 17)
-                                                                                    : q.text(i));
+                row << (q.isNull(i)                                     ? QStringLiteral("null")
+                        : t.fields[size_t(i)].type == FieldType::Number ? QString::number(q.number(i), 'g', 17)
+                                                                        : q.text(i));
             out << row.join(QLatin1Char('|'));
         }
     }
@@ -154,8 +154,8 @@ void TestMakedb::demoBusiness()
     QVERIFY(count(*db, "CUSTOMER") >= 10);
     QVERIFY(count(*db, "INVENT") >= 35);
     qm::Statement types = db->exec(QStringLiteral("SELECT group_concat(t) FROM (SELECT DISTINCT ORDERTYPE t FROM POHDR UNION "
-                                              "SELECT DISTINCT ORDERTYPE FROM QTHDR ORDER BY 1)"),
-                               {}, "t");
+                                                  "SELECT DISTINCT ORDERTYPE FROM QTHDR ORDER BY 1)"),
+                                   {}, "t");
     QVERIFY(types.next());
     QCOMPARE(types.value(0).toString(), QStringLiteral("IV,PO,QT,RQ"));
     // Every line names an item, every order a party, every item a category.
@@ -184,16 +184,17 @@ void TestMakedb::demoTotalsFollowTheOrderTotalsRules()
     QCOMPARE(makedb(dir.path(), {QStringLiteral("--demo")}).exitCode, 0);
     auto db = Database::open(Database::pathIn(dir.path()));
     for (const auto &[hdr, det] : {std::pair{"POHDR", "PODET"}, std::pair{"QTHDR", "QTDET"}}) {
-        qm::Statement h = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, TAXABLETOTAL, SALESTAX, TAXRATE FROM ") +
-                                   QString::fromLatin1(hdr),
-                               {}, "t");
+        qm::Statement h =
+            db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, TAXABLETOTAL, SALESTAX, TAXRATE FROM ") + QString::fromLatin1(hdr),
+                     {}, "t");
         int orders = 0;
         while (h.next()) {
             ++orders;
             double total = 0, taxable = 0;
             qm::Statement l = db->exec(QStringLiteral("SELECT EXTENDAMT, TAXABLE, ORDERQTY * ITEMPRICE FROM %1 WHERE ORDERNO = ? "
-                                                  "ORDER BY rowid").arg(QString::fromLatin1(det)),
-                                   {h.value(0)}, "t");
+                                                      "ORDER BY rowid")
+                                           .arg(QString::fromLatin1(det)),
+                                       {h.value(0)}, "t");
             while (l.next()) {
                 QCOMPARE(l.value(0).toDouble(), l.value(2).toDouble()); // EXTENDAMT = ORDERQTY x ITEMPRICE
                 total += l.value(0).toDouble();
@@ -223,8 +224,8 @@ void TestMakedb::demoStockIsWhatTheInventoryUpdateComputes()
     };
     QHash<QString, Stock> expected;
     qm::Statement p = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM PODET d JOIN POHDR h "
-                                          "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'PO'"),
-                           {}, "t");
+                                              "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'PO'"),
+                               {}, "t");
     while (p.next()) {
         Stock &s = expected[p.value(0).toString()];
         s.qty += p.value(1).toDouble();
@@ -232,8 +233,8 @@ void TestMakedb::demoStockIsWhatTheInventoryUpdateComputes()
         s.cost = s.qty != 0 && s.value != 0 ? s.value / s.qty : 0;
     }
     qm::Statement iv = db->exec(QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY FROM QTDET d JOIN QTHDR h "
-                                           "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'IV'"),
-                            {}, "t");
+                                               "ON h.ORDERNO = d.ORDERNO WHERE h.ORDERTYPE = 'IV'"),
+                                {}, "t");
     while (iv.next()) {
         Stock &s = expected[iv.value(0).toString()];
         s.qty -= iv.value(1).toDouble();
@@ -259,10 +260,10 @@ void TestMakedb::syntheticDataSet()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.mdb"));
-    const Run r = makedb(dir.path(), {QStringLiteral("--items"), QStringLiteral("50"), QStringLiteral("--parties"),
-                                      QStringLiteral("20"), QStringLiteral("--orders"), QStringLiteral("300"),
-                                      QStringLiteral("--sales"), QStringLiteral("200"), QStringLiteral("--lines"),
-                                      QStringLiteral("3"), path});
+    const Run r =
+        makedb(dir.path(), {QStringLiteral("--items"), QStringLiteral("50"), QStringLiteral("--parties"), QStringLiteral("20"),
+                            QStringLiteral("--orders"), QStringLiteral("300"), QStringLiteral("--sales"), QStringLiteral("200"),
+                            QStringLiteral("--lines"), QStringLiteral("3"), path});
     QCOMPARE(r.exitCode, 0);
     auto db = Database::open(path);
     QCOMPARE(count(*db, "INVENT"), 50);
@@ -272,9 +273,10 @@ void TestMakedb::syntheticDataSet()
     QCOMPARE(count(*db, "PODET"), 900);
     QCOMPARE(count(*db, "QTHDR"), 200);
     QCOMPARE(count(*db, "QTDET"), 600);
-    qm::Statement q = db->exec(QStringLiteral("SELECT count(*) FROM POHDR h WHERE abs(ORDERTOTAL - (SELECT sum(EXTENDAMT) FROM PODET d "
-                                          "WHERE d.ORDERNO = h.ORDERNO)) > 1e-6"),
-                           {}, "t");
+    qm::Statement q =
+        db->exec(QStringLiteral("SELECT count(*) FROM POHDR h WHERE abs(ORDERTOTAL - (SELECT sum(EXTENDAMT) FROM PODET d "
+                                "WHERE d.ORDERNO = h.ORDERNO)) > 1e-6"),
+                 {}, "t");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
 }
@@ -335,13 +337,13 @@ void TestMakedb::refusedServerWork_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("a password in the connection file")
         << QByteArray("dbname=orders password=hunter2\n") << QStringList{"--conn", "orders.conn"} << 1 << "holds a password";
-    QTest::newRow("no server there")
-        << QByteArray("host=/nonexistent dbname=orders\n") << QStringList{"--conn", "orders.conn"} << 1 << "cannot be reached";
-    QTest::newRow("--conn without a connection file") << QByteArray() << QStringList{"--conn", "orders.mdb"} << 2
-                                                      << "takes one connection file";
+    QTest::newRow("no server there") << QByteArray("host=/nonexistent dbname=orders\n") << QStringList{"--conn", "orders.conn"}
+                                     << 1 << "cannot be reached";
+    QTest::newRow("--conn without a connection file")
+        << QByteArray() << QStringList{"--conn", "orders.mdb"} << 2 << "takes one connection file";
     QTest::newRow("--copy of one database") << QByteArray() << QStringList{"--copy", "orders.conn"} << 2 << "takes two databases";
-    QTest::newRow("--copy onto an existing file") << QByteArray() << QStringList{"--copy", "source.mdb", "taken.mdb"} << 1
-                                                  << "exists already";
+    QTest::newRow("--copy onto an existing file")
+        << QByteArray() << QStringList{"--copy", "source.mdb", "taken.mdb"} << 1 << "exists already";
     QTest::newRow("--copy from a database without tables")
         << QByteArray() << QStringList{"--copy", "orders.conn", "new.mdb"} << 1 << "not an order database";
 }

@@ -48,40 +48,71 @@ void TestPatterns::matching_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("match");
-    QTest::newRow("star matches all") << "*" << "anything" << true;
-    QTest::newRow("star matches empty text") << "*" << "" << true;
-    QTest::newRow("exact any case") << "smith" << "SMITH" << true;
-    QTest::newRow("exact is whole") << "smith" << "smithe" << false;
-    QTest::newRow("prefix") << "smith*" << "Smithfield Farms" << true;
-    QTest::newRow("prefix not inside") << "smith*" << "Joe Smith" << false;
-    QTest::newRow("part") << "*smith*" << "Joe Smith & Co" << true;
-    QTest::newRow("suffix") << "*co" << "Colorworks Paint Co" << true;
-    QTest::newRow("two stars backtrack") << "*a*b" << "xaxxab" << true;
-    QTest::newRow("two stars no b") << "*a*b*" << "xxaxx" << false;
-    QTest::newRow("question one char") << "s?ith" << "Smith" << true;
-    QTest::newRow("question not zero chars") << "s?ith" << "Sith" << false;
-    QTest::newRow("question one non-ascii char") << "caf?" << "Café" << true;
+    QTest::newRow("star matches all") << "*"
+                                      << "anything" << true;
+    QTest::newRow("star matches empty text") << "*"
+                                             << "" << true;
+    QTest::newRow("exact any case") << "smith"
+                                    << "SMITH" << true;
+    QTest::newRow("exact is whole") << "smith"
+                                    << "smithe" << false;
+    QTest::newRow("prefix") << "smith*"
+                            << "Smithfield Farms" << true;
+    QTest::newRow("prefix not inside") << "smith*"
+                                       << "Joe Smith" << false;
+    QTest::newRow("part") << "*smith*"
+                          << "Joe Smith & Co" << true;
+    QTest::newRow("suffix") << "*co"
+                            << "Colorworks Paint Co" << true;
+    QTest::newRow("two stars backtrack") << "*a*b"
+                                         << "xaxxab" << true;
+    QTest::newRow("two stars no b") << "*a*b*"
+                                    << "xxaxx" << false;
+    QTest::newRow("question one char") << "s?ith"
+                                       << "Smith" << true;
+    QTest::newRow("question not zero chars") << "s?ith"
+                                             << "Sith" << false;
+    QTest::newRow("question one non-ascii char") << "caf?"
+                                                 << "Café" << true;
     QTest::newRow("question one astral char") << "a?b" << QString::fromUtf8("a\U0001F600b") << true;
-    QTest::newRow("quote literal") << "o'neil*" << "O'Neil Supply" << true;
-    QTest::newRow("quote not wild") << "o'neil*" << "Oneil Supply" << false;
-    QTest::newRow("percent literal") << "100%" << "100%" << true;
-    QTest::newRow("percent not wild") << "100%" << "1000" << false;
-    QTest::newRow("underscore literal") << "a_b" << "A_B" << true;
-    QTest::newRow("underscore not wild") << "a_b" << "axb" << false;
-    QTest::newRow("brackets literal") << "[ab]*" << "[AB] Tools" << true;
-    QTest::newRow("brackets not a class") << "[ab]" << "a" << false;
-    QTest::newRow("hash literal") << "#1" << "51" << false;
-    QTest::newRow("accents any case") << "école*" << "ÉCOLE NORMALE" << true;
-    QTest::newRow("accents differ") << "ecole" << "école" << false;
+    QTest::newRow("quote literal") << "o'neil*"
+                                   << "O'Neil Supply" << true;
+    QTest::newRow("quote not wild") << "o'neil*"
+                                    << "Oneil Supply" << false;
+    QTest::newRow("percent literal") << "100%"
+                                     << "100%" << true;
+    QTest::newRow("percent not wild") << "100%"
+                                      << "1000" << false;
+    QTest::newRow("underscore literal") << "a_b"
+                                        << "A_B" << true;
+    QTest::newRow("underscore not wild") << "a_b"
+                                         << "axb" << false;
+    QTest::newRow("brackets literal") << "[ab]*"
+                                      << "[AB] Tools" << true;
+    QTest::newRow("brackets not a class") << "[ab]"
+                                          << "a" << false;
+    QTest::newRow("hash literal") << "#1"
+                                  << "51" << false;
+    QTest::newRow("accents any case") << "école*"
+                                      << "ÉCOLE NORMALE" << true;
+    QTest::newRow("accents differ") << "ecole"
+                                    << "école" << false;
     QTest::newRow("decomposed accent") << QString::fromUtf8("e\u0301cole") << "École" << true;
-    QTest::newRow("sharp s and SS") << "straße" << "STRASSE" << true;
-    QTest::newRow("SS and sharp s") << "STRASSE*" << "Straße 5" << true;
+    QTest::newRow("sharp s and SS") << "straße"
+                                    << "STRASSE" << true;
+    QTest::newRow("SS and sharp s") << "STRASSE*"
+                                    << "Straße 5" << true;
     QTest::newRow("capital sharp s") << QString::fromUtf8("\u1E9E") << "ß" << true;
-    QTest::newRow("greek") << "σοφία" << "ΣΟΦΊΑ" << true;
-    QTest::newRow("cyrillic") << "*москва*" << "Склад МОСКВА-2" << true;
-    QTest::newRow("empty pattern empty text") << "" << "" << true;
-    QTest::newRow("empty pattern") << "" << "x" << false;
-    QTest::newRow("prefix of empty") << "a*" << "" << false;
+    QTest::newRow("greek") << "σοφία"
+                           << "ΣΟΦΊΑ" << true;
+    QTest::newRow("cyrillic") << "*москва*"
+                              << "Склад МОСКВА-2" << true;
+    QTest::newRow("empty pattern empty text") << ""
+                                              << "" << true;
+    QTest::newRow("empty pattern") << ""
+                                   << "x" << false;
+    QTest::newRow("prefix of empty") << "a*"
+                                     << "" << false;
 }
 
 void TestPatterns::matching()
@@ -158,10 +189,8 @@ void TestPatterns::conditionText_data()
     QTest::newRow("all rows") << Condition::like(QStringLiteral("vendorname"), QStringLiteral("*")) << "vendorname like '*'";
     QTest::newRow("quote doubled") << Condition::like(QStringLiteral("vendorname"), QStringLiteral("o'neil*"))
                                    << "vendorname like 'o''neil*'";
-    QTest::newRow("two quotes") << Condition::like(QStringLiteral("itemdesc1"), QStringLiteral("''"))
-                                << "itemdesc1 like ''''''";
-    QTest::newRow("equal text") << Condition::equal(QStringLiteral("orderno"), QStringLiteral("A'1"))
-                                << "orderno = 'A''1'";
+    QTest::newRow("two quotes") << Condition::like(QStringLiteral("itemdesc1"), QStringLiteral("''")) << "itemdesc1 like ''''''";
+    QTest::newRow("equal text") << Condition::equal(QStringLiteral("orderno"), QStringLiteral("A'1")) << "orderno = 'A''1'";
     QTest::newRow("equal number") << Condition::equal(QStringLiteral("lineno"), 10.5) << "lineno = 10.5";
     QTest::newRow("equal null") << Condition::equal(QStringLiteral("itemcode"), QVariant()) << "itemcode is null";
 }
@@ -211,8 +240,8 @@ void TestPatterns::equalityIgnoresCaseAndOrdersAsText()
                                                             Condition::equal(QStringLiteral("ORDERNO"), QStringLiteral("b200"))));
     QCOMPARE(one->recordCount(), 1);
     // A number given for a text field compares as its text.
-    auto num = Recordset::open(f.db, RecordSource::filtered(QStringLiteral("POHDR"),
-                                                            Condition::equal(QStringLiteral("ORDERNO"), 10000)));
+    auto num =
+        Recordset::open(f.db, RecordSource::filtered(QStringLiteral("POHDR"), Condition::equal(QStringLiteral("ORDERNO"), 10000)));
     QCOMPARE(num->recordCount(), 1);
 }
 

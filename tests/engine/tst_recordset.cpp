@@ -515,7 +515,8 @@ void TestRecordset::editAndUpdate()
     rs->update();
     QCOMPARE(rs->lastModified(), rs->bookmark());
     QCOMPARE(f.scalar(QStringLiteral("SELECT ORDERTOTAL FROM POHDR WHERE ORDERNO = '1001'")).toDouble(), 1234.5);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT ORDERDATE FROM POHDR WHERE ORDERNO = '1001'")).toString(), QStringLiteral("2023-12-31"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT ORDERDATE FROM POHDR WHERE ORDERNO = '1001'")).toString(),
+             QStringLiteral("2023-12-31"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT VENDORNAME IS NULL FROM POHDR WHERE ORDERNO = '1001'")).toInt(), 1);
     QCOMPARE(f.scalar(QStringLiteral("SELECT TAXRATE IS NULL FROM POHDR WHERE ORDERNO = '1001'")).toInt(), 1);
     QCOMPARE(rs->value(QStringLiteral("COMMENTS")).toString(), QStringLiteral("O'Neil's order"));
@@ -581,7 +582,8 @@ void TestRecordset::conflictingUpdateIsRefused()
     QCOMPARE(e.number(), int(ErrWriteConflict));
     QCOMPARE(e.description(), QStringLiteral("The record was changed by another program since it was read; the change was "
                                              "not stored. The record now shows the other change."));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT VENDORNAME FROM POHDR WHERE ORDERNO = '1001'")).toString(), QStringLiteral("Theirs"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT VENDORNAME FROM POHDR WHERE ORDERNO = '1001'")).toString(),
+             QStringLiteral("Theirs"));
     QVERIFY(f.scalar(QStringLiteral("SELECT COMMENTS FROM POHDR WHERE ORDERNO = '1001'")).isNull());
     QCOMPARE(rs->value(QStringLiteral("VENDORNAME")).toString(), QStringLiteral("Theirs"));
     // A change of letter case only is another program's change as well.
@@ -620,9 +622,9 @@ void TestRecordset::finds()
 {
     qmtest::Fixture f;
     const QList<QVariantList> lines = {
-        {QStringLiteral("2"), 10, QStringLiteral("B-1")},  {QStringLiteral("O'1"), 10, QStringLiteral("C-1")},
-        {QStringLiteral("2"), 20, QStringLiteral("A-1")},  {QStringLiteral("o'1"), 20, QStringLiteral("A-2")},
-        {QStringLiteral("3"), 10, QStringLiteral("D-1")},  {QStringLiteral("O'1"), 30, QStringLiteral("B-2")},
+        {QStringLiteral("2"), 10, QStringLiteral("B-1")}, {QStringLiteral("O'1"), 10, QStringLiteral("C-1")},
+        {QStringLiteral("2"), 20, QStringLiteral("A-1")}, {QStringLiteral("o'1"), 20, QStringLiteral("A-2")},
+        {QStringLiteral("3"), 10, QStringLiteral("D-1")}, {QStringLiteral("O'1"), 30, QStringLiteral("B-2")},
     };
     for (const auto &l : lines)
         f.exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO, ITEMCODE) VALUES (?, ?, ?)"), l);
@@ -651,8 +653,8 @@ void TestRecordset::finds()
     QVERIFY(byItem->findNext(quoted));
     QCOMPARE(byItem->value(QStringLiteral("ITEMCODE")).toString(), QStringLiteral("B-2"));
     // A find within a filtered set stays inside it, also for rows added to it.
-    auto two = Recordset::open(f.db, RecordSource::filtered(QStringLiteral("PODET"),
-                                                            Condition::equal(QStringLiteral("ORDERNO"), QStringLiteral("2"))));
+    auto two = Recordset::open(
+        f.db, RecordSource::filtered(QStringLiteral("PODET"), Condition::equal(QStringLiteral("ORDERNO"), QStringLiteral("2"))));
     QVERIFY(!two->findFirst(quoted));
     two->addNew();
     two->setValue(QStringLiteral("ORDERNO"), QStringLiteral("9"));
@@ -669,7 +671,8 @@ void TestRecordset::findsInALargeSetInAnotherOrder()
         Database::Transaction tx(*f.db);
         for (int i = 0; i < 6000; ++i)
             f.db->exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME, ST) VALUES (?, ?, ?)"),
-                       {QStringLiteral("V%1").arg(i), QStringLiteral("N%1").arg(99999 - i), i % 100 == 7 ? QStringLiteral("OH") : QStringLiteral("PA")},
+                       {QStringLiteral("V%1").arg(i), QStringLiteral("N%1").arg(99999 - i),
+                        i % 100 == 7 ? QStringLiteral("OH") : QStringLiteral("PA")},
                        "fill");
         tx.commit();
     }
@@ -804,7 +807,7 @@ void TestRecordset::dataControlEvents()
     const QStringList expected = {
         QStringLiteral("validate 3"), QStringLiteral("reposition"), QStringLiteral("validate 4"), QStringLiteral("reposition"),
         QStringLiteral("validate 8"), QStringLiteral("reposition"), QStringLiteral("validate 9"), QStringLiteral("reposition"),
-        QStringLiteral("validate 5"), QStringLiteral("reposition"), QStringLiteral("write"), QStringLiteral("rows"),
+        QStringLiteral("validate 5"), QStringLiteral("reposition"), QStringLiteral("write"),      QStringLiteral("rows"),
         QStringLiteral("validate 7"), QStringLiteral("rows"),
     };
     QCOMPARE(l.events, expected);

@@ -1,14 +1,14 @@
 // The server database: the connection file and what it refuses, failures to
 // reach the server in the suite's words, the nine tables' refusals and case
 // rules on the server, the marker, and the open-lock between desks.
+#include "backup.h"
 #include "connectionfile.h"
 #include "database.h"
 #include "dberror.h"
-#include "backup.h"
 #include "fixture.h"
-#include "recordset.h"
 #include "pgconnection.h"
 #include "pgserver.h"
+#include "recordset.h"
 #include "serveropen.h"
 #include "serverschema.h"
 
@@ -83,19 +83,41 @@ void TestServer::connectionFileRules_data()
     QTest::addColumn<QString>("conninfo"); // empty: refused
     QTest::addColumn<QString>("why");      // part of the refusal
     QTest::newRow("one line") << "host=db.example port=5432 dbname=orders user=clerk sslmode=prefer\n"
-                              << "host=db.example port=5432 dbname=orders user=clerk sslmode=prefer" << "";
+                              << "host=db.example port=5432 dbname=orders user=clerk sslmode=prefer"
+                              << "";
     QTest::newRow("comments and blanks") << "# the shop's server\n\n  dbname=orders host=/run/db  \n# end\n"
-                                         << "dbname=orders host=/run/db" << "";
-    QTest::newRow("uri") << "postgresql://clerk@db.example/orders" << "postgresql://clerk@db.example/orders" << "";
-    QTest::newRow("password keyword") << "dbname=orders password=hunter2" << "" << "password";
-    QTest::newRow("quoted password") << "dbname=orders password='a b'" << "" << "password";
-    QTest::newRow("password in uri") << "postgresql://clerk:hunter2@db.example/orders" << "" << "password";
-    QTest::newRow("empty password still named") << "dbname=orders password=''" << "" << "password";
-    QTest::newRow("two lines") << "dbname=orders\nhost=db.example\n" << "" << "2 connection lines";
-    QTest::newRow("only comments") << "# nothing here\n\n" << "" << "names no database";
-    QTest::newRow("empty file") << "" << "" << "names no database";
-    QTest::newRow("not a connection string") << "dbname='orders" << "" << "not a valid connection line";
-    QTest::newRow("unknown keyword") << "dbname=orders colour=blue" << "" << "not a valid connection line";
+                                         << "dbname=orders host=/run/db"
+                                         << "";
+    QTest::newRow("uri") << "postgresql://clerk@db.example/orders"
+                         << "postgresql://clerk@db.example/orders"
+                         << "";
+    QTest::newRow("password keyword") << "dbname=orders password=hunter2"
+                                      << ""
+                                      << "password";
+    QTest::newRow("quoted password") << "dbname=orders password='a b'"
+                                     << ""
+                                     << "password";
+    QTest::newRow("password in uri") << "postgresql://clerk:hunter2@db.example/orders"
+                                     << ""
+                                     << "password";
+    QTest::newRow("empty password still named") << "dbname=orders password=''"
+                                                << ""
+                                                << "password";
+    QTest::newRow("two lines") << "dbname=orders\nhost=db.example\n"
+                               << ""
+                               << "2 connection lines";
+    QTest::newRow("only comments") << "# nothing here\n\n"
+                                   << ""
+                                   << "names no database";
+    QTest::newRow("empty file") << ""
+                                << ""
+                                << "names no database";
+    QTest::newRow("not a connection string") << "dbname='orders"
+                                             << ""
+                                             << "not a valid connection line";
+    QTest::newRow("unknown keyword") << "dbname=orders colour=blue"
+                                     << ""
+                                     << "not a valid connection line";
 }
 
 void TestServer::connectionFileRules()
@@ -131,11 +153,16 @@ void TestServer::unreachableServerIsToldInPlainWords_data()
 {
     QTest::addColumn<QString>("case_");
     QTest::addColumn<QString>("words");
-    QTest::newRow("server down") << "down" << "cannot be reached";
-    QTest::newRow("no such database") << "nodb" << "has no database 'qm_missing'";
-    QTest::newRow("wrong password") << "badpw" << "refused the password";
-    QTest::newRow("no password given") << "nopw" << "refused the password";
-    QTest::newRow("no rights to connect") << "norights" << "does not let this user open";
+    QTest::newRow("server down") << "down"
+                                 << "cannot be reached";
+    QTest::newRow("no such database") << "nodb"
+                                      << "has no database 'qm_missing'";
+    QTest::newRow("wrong password") << "badpw"
+                                    << "refused the password";
+    QTest::newRow("no password given") << "nopw"
+                                       << "refused the password";
+    QTest::newRow("no rights to connect") << "norights"
+                                          << "does not let this user open";
 }
 
 void TestServer::unreachableServerIsToldInPlainWords()
@@ -196,9 +223,8 @@ void TestServer::refusals_data()
     QTest::newRow("not a date") << hdr << QVariantList{"A9", "soon", {}, {}} << int(ErrConversion) << "";
     QTest::newRow("taxable flag one character") << QByteArray("INSERT INTO \"PODET\" (\"ORDERNO\", \"TAXABLE\") VALUES (?, ?)")
                                                 << QVariantList{"A1", "TT"} << int(ErrTooLong) << "TAXABLE";
-    QTest::newRow("category width")
-        << QByteArray("INSERT INTO \"Catagory\" (\"CatagoryDesc\") VALUES (?)") << QVariantList{"Hardware and more"}
-        << int(ErrTooLong) << "CatagoryDesc";
+    QTest::newRow("category width") << QByteArray("INSERT INTO \"Catagory\" (\"CatagoryDesc\") VALUES (?)")
+                                    << QVariantList{"Hardware and more"} << int(ErrTooLong) << "CatagoryDesc";
 }
 
 void TestServer::refusals()
@@ -245,21 +271,35 @@ void TestServer::patterns_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("match");
-    QTest::newRow("star matches all") << "*" << "anything" << true;
-    QTest::newRow("prefix any case") << "smith*" << "Smithfield Farms" << true;
-    QTest::newRow("prefix not inside") << "smith*" << "Joe Smith" << false;
-    QTest::newRow("question one char") << "s?ith" << "Smith" << true;
-    QTest::newRow("question not zero chars") << "s?ith" << "Sith" << false;
-    QTest::newRow("percent literal") << "100%" << "100%" << true;
-    QTest::newRow("percent not wild") << "100%" << "1000" << false;
-    QTest::newRow("underscore not wild") << "a_b" << "axb" << false;
-    QTest::newRow("backslash literal") << "a\\b*" << "A\\B c" << true;
-    QTest::newRow("quote literal") << "o'neil*" << "O'Neil Supply" << true;
-    QTest::newRow("accents any case") << "école*" << "ÉCOLE NORMALE" << true;
-    QTest::newRow("accents differ") << "ecole" << "école" << false;
+    QTest::newRow("star matches all") << "*"
+                                      << "anything" << true;
+    QTest::newRow("prefix any case") << "smith*"
+                                     << "Smithfield Farms" << true;
+    QTest::newRow("prefix not inside") << "smith*"
+                                       << "Joe Smith" << false;
+    QTest::newRow("question one char") << "s?ith"
+                                       << "Smith" << true;
+    QTest::newRow("question not zero chars") << "s?ith"
+                                             << "Sith" << false;
+    QTest::newRow("percent literal") << "100%"
+                                     << "100%" << true;
+    QTest::newRow("percent not wild") << "100%"
+                                      << "1000" << false;
+    QTest::newRow("underscore not wild") << "a_b"
+                                         << "axb" << false;
+    QTest::newRow("backslash literal") << "a\\b*"
+                                       << "A\\B c" << true;
+    QTest::newRow("quote literal") << "o'neil*"
+                                   << "O'Neil Supply" << true;
+    QTest::newRow("accents any case") << "école*"
+                                      << "ÉCOLE NORMALE" << true;
+    QTest::newRow("accents differ") << "ecole"
+                                    << "école" << false;
     QTest::newRow("decomposed accent") << QString::fromUtf8("e\u0301cole") << "École" << true;
-    QTest::newRow("sharp s and SS") << "straße" << "STRASSE" << true;
-    QTest::newRow("greek") << "σοφία" << "ΣΟΦΊΑ" << true;
+    QTest::newRow("sharp s and SS") << "straße"
+                                    << "STRASSE" << true;
+    QTest::newRow("greek") << "σοφία"
+                           << "ΣΟΦΊΑ" << true;
     QTest::newRow("question one astral char") << "a?b" << QString::fromUtf8("a\U0001F600b") << true;
     QTest::newRow("empty field never matches") << "*" << QString() << false;
 }
@@ -431,13 +471,14 @@ void TestServer::backupOfAServerDatabaseIsASuiteFile()
 {
     qmtest::Fixture f(qmtest::Engine::Server);
     f.exec(QStringLiteral("INSERT INTO VENDOR (VENDORCODE, VENDORNAME) VALUES ('V1', 'Acme'), ('v2', 'Émile & Co')"));
-    f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, ORDERTOTAL) VALUES ('A1', '2024-02-29', 'PO', 0.1)"));
+    f.exec(
+        QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, ORDERTOTAL) VALUES ('A1', '2024-02-29', 'PO', 0.1)"));
     const QString target = f.dir.filePath(QStringLiteral("saved.mdb"));
     backupDatabase(f.path, target);
     auto copy = Database::open(target);
     QVERIFY(!copy->isServer());
-    Statement q = copy->exec(QStringLiteral("SELECT group_concat(VENDORNAME, '|') FROM (SELECT VENDORNAME FROM VENDOR ORDER BY rowid)"),
-                             {}, "test");
+    Statement q = copy->exec(
+        QStringLiteral("SELECT group_concat(VENDORNAME, '|') FROM (SELECT VENDORNAME FROM VENDOR ORDER BY rowid)"), {}, "test");
     QVERIFY(q.next());
     QCOMPARE(q.text(0), QStringLiteral("Acme|Émile & Co"));
     Statement h = copy->exec(QStringLiteral("SELECT ORDERDATE, ORDERTOTAL FROM POHDR"), {}, "test");
@@ -496,8 +537,8 @@ void TestServer::fileDialectInTheServersWords_data()
     QTest::addColumn<QByteArray>("server");
     QTest::newRow("numbered marks kept") << QByteArray("WHERE a = ?1 OR b = ?1 AND c = ?12")
                                          << QByteArray("WHERE a = $1 OR b = $1 AND c = $12");
-    QTest::newRow("plain marks after numbered ones") << QByteArray("WHERE a = ?1 AND b = ?2 AND c IN (?, ?)")
-                                                     << QByteArray("WHERE a = $1 AND b = $2 AND c IN ($3, $4)");
+    QTest::newRow("plain marks after numbered ones")
+        << QByteArray("WHERE a = ?1 AND b = ?2 AND c IN (?, ?)") << QByteArray("WHERE a = $1 AND b = $2 AND c IN ($3, $4)");
     QTest::newRow("exact equality") << QByteArray("WHERE h.ORDERTYPE = ?1 COLLATE BINARY AND x = 1")
                                     << QByteArray("WHERE h.ORDERTYPE::text = $1::text AND x = 1");
     QTest::newRow("exact IS on a quoted name") << QByteArray("WHERE \"ITEMCODE\" IS ? COLLATE BINARY AND \"QTY\" IS ?")

@@ -69,7 +69,8 @@ void TestStatement::runsAgainWithNewValues()
     QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(CatagoryDesc, ',') FROM Catagory")).toString(),
              QStringLiteral("Tools,Paint,Nails"));
     // A statement bound anew part-way through its rows starts again.
-    qm::Statement rows = f.db->prepare(QStringLiteral("SELECT CatagoryDesc FROM Catagory WHERE CatagoryDesc > ?1 ORDER BY 1"), "test");
+    qm::Statement rows =
+        f.db->prepare(QStringLiteral("SELECT CatagoryDesc FROM Catagory WHERE CatagoryDesc > ?1 ORDER BY 1"), "test");
     rows.bind(1, QStringLiteral("A"));
     QVERIFY(rows.next());
     QCOMPARE(rows.text(0), QStringLiteral("Nails"));
@@ -145,8 +146,8 @@ void TestStatement::failuresAreDbErrors_data()
     QTest::newRow("not SQL") << "SELEC 1" << int(qm::ErrEngine) << "syntax error";
     QTest::newRow("a duplicate key") << "INSERT INTO VENDOR (VENDORCODE) VALUES ('V1'), ('v1')" << int(qm::ErrDuplicateKey)
                                      << "UNIQUE constraint failed";
-    QTest::newRow("text too wide") << "INSERT INTO Catagory (CatagoryDesc) VALUES ('Much too long for it')"
-                                   << int(qm::ErrTooLong) << "CHECK constraint failed";
+    QTest::newRow("text too wide") << "INSERT INTO Catagory (CatagoryDesc) VALUES ('Much too long for it')" << int(qm::ErrTooLong)
+                                   << "CHECK constraint failed";
 }
 
 void TestStatement::failuresAreDbErrors()

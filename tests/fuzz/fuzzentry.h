@@ -35,9 +35,9 @@ inline void formulaInput(const uint8_t *data, size_t size)
 inline void templateInput(const uint8_t *data, size_t size)
 {
     try {
-        (void)ReportTemplate::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), QStringLiteral("fuzz.rpt"));
-    } catch (const ReportError &) {
-    }
+        (void)ReportTemplate::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                    QStringLiteral("fuzz.rpt"));
+    } catch (const ReportError &) {}
 }
 
 } // namespace qm::report::fuzz

@@ -79,7 +79,8 @@ struct InventFixture : Fixture {
     }
 };
 
-template <typename T> T *child(QWidget *w, const QString &name)
+template <typename T>
+T *child(QWidget *w, const QString &name)
 {
     T *c = w->findChild<T *>(name);
     if (!c)
@@ -87,9 +88,6 @@ template <typename T> T *child(QWidget *w, const QString &name)
     return c;
 }
 
-inline QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
+inline QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
 } // namespace qmtest

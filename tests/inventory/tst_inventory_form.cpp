@@ -95,8 +95,8 @@ void TestInventoryForm::addStoresNewItemAndCloses()
     f.cmdAdd_Click();
     QCOMPARE(f.addmode, qint16(1));
     QCOMPARE(f.cmdAdd->text(), QStringLiteral("&Cancel"));
-    for (QWidget *w : {static_cast<QWidget *>(f.Data1), static_cast<QWidget *>(f.cmdDelete),
-                       static_cast<QWidget *>(f.cmdRefresh), static_cast<QWidget *>(f.cmdClose)})
+    for (QWidget *w : {static_cast<QWidget *>(f.Data1), static_cast<QWidget *>(f.cmdDelete), static_cast<QWidget *>(f.cmdRefresh),
+                       static_cast<QWidget *>(f.cmdClose)})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(f.cmdUpdate->isEnabled());
     QVERIFY(f.txtitemcode->isEnabled());
@@ -300,7 +300,7 @@ void TestInventoryForm::deleteLastMovesToPreviousWithoutSaving()
     Opened o;
     o.fx.add(item(QStringLiteral("A"), QStringLiteral("First")));
     o.fx.add(item(QStringLiteral("B"), QStringLiteral("Second"), 10.0, 0.2, 15.0)); // figures never computed
-    o.fx.add(item(QStringLiteral("C"), QStringLiteral("Third"), {}, {}, {}, 5.0)); // in stock: the form deletes it all the same
+    o.fx.add(item(QStringLiteral("C"), QStringLiteral("Third"), {}, {}, {}, 5.0));  // in stock: the form deletes it all the same
     FrmInvMt &f = o.open();
     f.Data1->navigate(qm::ActionMoveLast);
     o.fx.exec(QStringLiteral("UPDATE INVENT SET SUGGESTED = NULL")); // the move stored A; forget that
@@ -364,7 +364,8 @@ void TestInventoryForm::vendorListStoresVendorCode_data()
     QTest::addColumn<QString>("typed"); // "" clears the list's text; null picks nothing
     QTest::addColumn<QString>("pick");
     QTest::addColumn<QString>("code");
-    QTest::newRow("vendor chosen") << QString() << "O'Neil Hardware" << "V2";
+    QTest::newRow("vendor chosen") << QString() << "O'Neil Hardware"
+                                   << "V2";
     QTest::newRow("list emptied") << "" << QString() << "";
     QTest::newRow("name not in the list") << "Nobody Ltd" << QString() << "V1";
 }
@@ -408,8 +409,7 @@ void TestInventoryForm::layoutCaptionsAndTabOrder()
         labels << l->text();
     QCOMPARE(labels, (QStringList{"Item Code:", "Unit Type:", "Item Description:", "Item Description:", "Unit Cost:",
                                   "Markup Percent:", "Suggest Price:", "Sell Price:", "Profit Amount:", "Margin Percent:",
-                                  "Vendor Id No:", "Category:", "Inventory Quantity:", "Inventory Value:",
-                                  "Avg Cost per Unit:"}));
+                                  "Vendor Id No:", "Category:", "Inventory Quantity:", "Inventory Value:", "Avg Cost per Unit:"}));
     QStringList buttons;
     for (QPushButton *b : {f.cmdAdd, f.cmdDelete, f.cmdRefresh, f.cmdUpdate, f.cmdClose})
         buttons << b->text();
@@ -421,22 +421,21 @@ void TestInventoryForm::layoutCaptionsAndTabOrder()
     QStringList round;
     QWidget *w = f.txtitemcode;
     do {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == &f && !w->objectName().isEmpty() &&
-            !w->objectName().startsWith(QStringLiteral("qt_")) && w->parentWidget() == &f)
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == &f && !w->objectName().isEmpty()
+            && !w->objectName().startsWith(QStringLiteral("qt_")) && w->parentWidget() == &f)
             round << w->objectName();
         w = w->nextInFocusChain();
     } while (w != f.txtitemcode);
-    QCOMPARE(round, (QStringList{"txtitemcode", "txtunittype", "txtitemdesc1", "txtitemdesc2", "txtunitcost",
-                                 "txtmarkup", "txtsellprice", "DBCombo2", "DBCombo1", "txtinventqty",
-                                 "txtinventvalue", "cmdAdd", "cmdDelete", "cmdRefresh", "cmdUpdate", "cmdClose"}));
-    for (QLineEdit *display : {static_cast<QLineEdit *>(f.txtsuggested), static_cast<QLineEdit *>(f.txtprofit),
-                               static_cast<QLineEdit *>(f.txtmargin), static_cast<QLineEdit *>(f.txtinventcost),
-                               static_cast<QLineEdit *>(f.txtvendorcode)}) {
+    QCOMPARE(round, (QStringList{"txtitemcode", "txtunittype", "txtitemdesc1", "txtitemdesc2", "txtunitcost", "txtmarkup",
+                                 "txtsellprice", "DBCombo2", "DBCombo1", "txtinventqty", "txtinventvalue", "cmdAdd", "cmdDelete",
+                                 "cmdRefresh", "cmdUpdate", "cmdClose"}));
+    for (QLineEdit *display :
+         {static_cast<QLineEdit *>(f.txtsuggested), static_cast<QLineEdit *>(f.txtprofit), static_cast<QLineEdit *>(f.txtmargin),
+          static_cast<QLineEdit *>(f.txtinventcost), static_cast<QLineEdit *>(f.txtvendorcode)}) {
         QVERIFY(display->isReadOnly());
         QCOMPARE(display->cursor().shape(), Qt::WaitCursor);
     }
 }
-
 
 // A number typed into a box, left, and then emptied is gone: the emptied box
 // is stored as 0 and shows it, and the figures computed from it follow.
@@ -448,11 +447,31 @@ void TestInventoryForm::emptiedBoxStoresZero_data()
     QTest::addColumn<QString>("shown");     // the emptied box after Update
     QTest::addColumn<QString>("dependent"); // a figure computed from it
     QTest::addColumn<double>("expected");
-    QTest::newRow("sell price") << "txtsellprice" << "15" << "SELLPRICE" << "0.00" << "PROFIT" << 0.0;
-    QTest::newRow("unit cost") << "txtunitcost" << "10" << "UNITCOST" << "0.00" << "SUGGESTED" << 0.0;
-    QTest::newRow("markup") << "txtmarkup" << "0.5" << "MARKUP" << ".0000" << "SUGGESTED" << 0.0;
-    QTest::newRow("inventory quantity") << "txtinventqty" << "1234" << "INVENTQTY" << "0" << "INVENTCOST" << 0.0;
-    QTest::newRow("inventory value") << "txtinventvalue" << "1234.5" << "INVENTVALUE" << "0.00" << "INVENTCOST" << 0.0;
+    QTest::newRow("sell price") << "txtsellprice"
+                                << "15"
+                                << "SELLPRICE"
+                                << "0.00"
+                                << "PROFIT" << 0.0;
+    QTest::newRow("unit cost") << "txtunitcost"
+                               << "10"
+                               << "UNITCOST"
+                               << "0.00"
+                               << "SUGGESTED" << 0.0;
+    QTest::newRow("markup") << "txtmarkup"
+                            << "0.5"
+                            << "MARKUP"
+                            << ".0000"
+                            << "SUGGESTED" << 0.0;
+    QTest::newRow("inventory quantity") << "txtinventqty"
+                                        << "1234"
+                                        << "INVENTQTY"
+                                        << "0"
+                                        << "INVENTCOST" << 0.0;
+    QTest::newRow("inventory value") << "txtinventvalue"
+                                     << "1234.5"
+                                     << "INVENTVALUE"
+                                     << "0.00"
+                                     << "INVENTCOST" << 0.0;
 }
 
 void TestInventoryForm::emptiedBoxStoresZero()
@@ -493,15 +512,42 @@ void TestInventoryForm::numberBoxRefusesText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unit cost, update") << "txtunitcost" << "abc" << "update" << "Unit Cost must be a number.";
-    QTest::newRow("markup, update") << "txtmarkup" << "25%" << "update" << "Markup Percent must be a number.";
-    QTest::newRow("sell price, update") << "txtsellprice" << "NaN" << "update" << "Sell Price must be a number.";
-    QTest::newRow("quantity, update") << "txtinventqty" << "inf" << "update" << "Inventory Quantity must be a number.";
-    QTest::newRow("value, update") << "txtinventvalue" << "1e309" << "update" << "Inventory Value must be a number.";
-    QTest::newRow("unit cost, refresh") << "txtunitcost" << "12abc" << "refresh" << "Unit Cost must be a number.";
-    QTest::newRow("sell price, close") << "txtsellprice" << "abc" << "close" << "Sell Price must be a number.";
-    QTest::newRow("quantity, move") << "txtinventqty" << "abc" << "move" << "Inventory Quantity must be a number.";
-    QTest::newRow("markup, new record") << "txtmarkup" << "abc" << "add" << "Markup Percent must be a number.";
+    QTest::newRow("unit cost, update") << "txtunitcost"
+                                       << "abc"
+                                       << "update"
+                                       << "Unit Cost must be a number.";
+    QTest::newRow("markup, update") << "txtmarkup"
+                                    << "25%"
+                                    << "update"
+                                    << "Markup Percent must be a number.";
+    QTest::newRow("sell price, update") << "txtsellprice"
+                                        << "NaN"
+                                        << "update"
+                                        << "Sell Price must be a number.";
+    QTest::newRow("quantity, update") << "txtinventqty"
+                                      << "inf"
+                                      << "update"
+                                      << "Inventory Quantity must be a number.";
+    QTest::newRow("value, update") << "txtinventvalue"
+                                   << "1e309"
+                                   << "update"
+                                   << "Inventory Value must be a number.";
+    QTest::newRow("unit cost, refresh") << "txtunitcost"
+                                        << "12abc"
+                                        << "refresh"
+                                        << "Unit Cost must be a number.";
+    QTest::newRow("sell price, close") << "txtsellprice"
+                                       << "abc"
+                                       << "close"
+                                       << "Sell Price must be a number.";
+    QTest::newRow("quantity, move") << "txtinventqty"
+                                    << "abc"
+                                    << "move"
+                                    << "Inventory Quantity must be a number.";
+    QTest::newRow("markup, new record") << "txtmarkup"
+                                        << "abc"
+                                        << "add"
+                                        << "Markup Percent must be a number.";
 }
 
 void TestInventoryForm::numberBoxRefusesText()

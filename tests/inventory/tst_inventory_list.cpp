@@ -19,7 +19,8 @@ using qm::inventory::FrmInvMt;
 namespace {
 
 // Answers the next modal dialog of type T by calling act on it.
-template <typename T> void whenModal(std::function<void(T *)> act)
+template <typename T>
+void whenModal(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
@@ -87,11 +88,16 @@ void TestInventoryList::cellChecks_data()
     for (int i = 0; i < 40; ++i)
         wide40 += QString::fromUtf8("\xF0\x9D\x84\x9E");
     using L = FrmInventlst;
-    QTest::newRow("1 suggested price") << int(L::ColSuggested) << "9" << "You can not change the Suggested field";
-    QTest::newRow("2 profit") << int(L::ColProfit) << "9" << "You can not change the Profit field";
-    QTest::newRow("3 margin") << int(L::ColMargin) << "9" << "You can not change the Margin field";
-    QTest::newRow("4 avg cost") << int(L::ColInventCost) << "9" << "You can not change the Avg Cost field";
-    QTest::newRow("5 item code") << int(L::ColItemCode) << "B" << "You can not change the Item code field";
+    QTest::newRow("1 suggested price") << int(L::ColSuggested) << "9"
+                                       << "You can not change the Suggested field";
+    QTest::newRow("2 profit") << int(L::ColProfit) << "9"
+                              << "You can not change the Profit field";
+    QTest::newRow("3 margin") << int(L::ColMargin) << "9"
+                              << "You can not change the Margin field";
+    QTest::newRow("4 avg cost") << int(L::ColInventCost) << "9"
+                                << "You can not change the Avg Cost field";
+    QTest::newRow("5 item code") << int(L::ColItemCode) << "B"
+                                 << "You can not change the Item code field";
     QTest::newRow("6 description 1, 41") << int(L::ColItemDesc1) << c41 << "Item Description 1 text length is to long";
     QTest::newRow("6 description 1, 40") << int(L::ColItemDesc1) << c40 << "";
     QTest::newRow("6 description 1, 40 wide") << int(L::ColItemDesc1) << wide40 << "";
@@ -101,17 +107,27 @@ void TestInventoryList::cellChecks_data()
     QTest::newRow("8 description 2, 40") << int(L::ColItemDesc2) << c40 << "";
     QTest::newRow("9 category, 11") << int(L::ColCatagory) << c11 << "Category text length is to long";
     QTest::newRow("9 category, 10") << int(L::ColCatagory) << c10 << "";
-    QTest::newRow("10 unit cost empty") << int(L::ColUnitCost) << "" << "Unit Cost must be a numeric field";
-    QTest::newRow("10 unit cost abc") << int(L::ColUnitCost) << "abc" << "Unit Cost must be a numeric field";
-    QTest::newRow("11 markup empty") << int(L::ColMarkup) << "" << "Markup Percent must be a numeric field";
-    QTest::newRow("11 markup 25%") << int(L::ColMarkup) << "25%" << "Markup Percent must be a numeric field";
-    QTest::newRow("12 sell price abc") << int(L::ColSellPrice) << "abc" << "Sell Price must be a numeric field";
-    QTest::newRow("13 invent qty empty") << int(L::ColInventQty) << "" << "Inventory Quantity must be a numeric field";
-    QTest::newRow("13 invent qty abc") << int(L::ColInventQty) << "abc" << "Inventory Quantity must be a numeric field";
-    QTest::newRow("14 invent value empty") << int(L::ColInventValue) << "" << "Inventory Value must be a numeric field";
-    QTest::newRow("vendor id no, 8") << int(L::ColVendorCode) << "V2345678" << "";
+    QTest::newRow("10 unit cost empty") << int(L::ColUnitCost) << ""
+                                        << "Unit Cost must be a numeric field";
+    QTest::newRow("10 unit cost abc") << int(L::ColUnitCost) << "abc"
+                                      << "Unit Cost must be a numeric field";
+    QTest::newRow("11 markup empty") << int(L::ColMarkup) << ""
+                                     << "Markup Percent must be a numeric field";
+    QTest::newRow("11 markup 25%") << int(L::ColMarkup) << "25%"
+                                   << "Markup Percent must be a numeric field";
+    QTest::newRow("12 sell price abc") << int(L::ColSellPrice) << "abc"
+                                       << "Sell Price must be a numeric field";
+    QTest::newRow("13 invent qty empty") << int(L::ColInventQty) << ""
+                                         << "Inventory Quantity must be a numeric field";
+    QTest::newRow("13 invent qty abc") << int(L::ColInventQty) << "abc"
+                                       << "Inventory Quantity must be a numeric field";
+    QTest::newRow("14 invent value empty") << int(L::ColInventValue) << ""
+                                           << "Inventory Value must be a numeric field";
+    QTest::newRow("vendor id no, 8") << int(L::ColVendorCode) << "V2345678"
+                                     << "";
     // No check of the list's own: the engine refuses, the grid tells.
-    QTest::newRow("vendor id no, 9") << int(L::ColVendorCode) << "V23456789" << "*VENDORCODE*";
+    QTest::newRow("vendor id no, 9") << int(L::ColVendorCode) << "V23456789"
+                                     << "*VENDORCODE*";
 }
 
 void TestInventoryList::cellChecks()
@@ -134,7 +150,7 @@ void TestInventoryList::cellChecks()
     if (message.isEmpty()) {
         QVERIFY(accepted);
         QCOMPARE(msgs.texts, QStringList{});
-        QCOMPARE(after.value(field).toString(), text); // stored at once
+        QCOMPARE(after.value(field).toString(), text);      // stored at once
         QCOMPARE(after.value("SUGGESTED").toDouble(), 2.0); // a text change recomputes nothing
         QCOMPARE(list.DBGrid1->model()->index(0, col).data().toString(), text);
         return;
@@ -147,7 +163,7 @@ void TestInventoryList::cellChecks()
         QCOMPARE(msgs.texts[0], message);
     QCOMPARE(msgs.requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(list.DBGrid1->model()->index(0, col).data().toString(), shown); // the cell reverts
-    QCOMPARE(after, before);                                                   // nothing stored
+    QCOMPARE(after, before);                                                 // nothing stored
 }
 
 // F2 and Return (or Tab) on a cell without typing is no change: the stored
@@ -182,9 +198,9 @@ void TestInventoryList::cellPassedThroughStoresNothing()
         QStringList out;
         const QVariantMap row = fx.item(QStringLiteral("A"));
         for (auto i = row.begin(); i != row.end(); ++i)
-            out << i.key() + QLatin1Char('=') +
-                       (i.value().typeId() == QMetaType::Double ? QString::number(i.value().toDouble(), 'g', 17)
-                                                                : i.value().toString());
+            out << i.key() + QLatin1Char('=')
+                       + (i.value().typeId() == QMetaType::Double ? QString::number(i.value().toDouble(), 'g', 17)
+                                                                  : i.value().toString());
         return out;
     };
     const QStringList before = exactRow();
@@ -343,11 +359,10 @@ void TestInventoryList::captionsAndColumns()
         fields << list.DBGrid1->column(c).dataField;
     }
     QCOMPARE(captions, (QStringList{"Item Code", "Item Description", "Unit Type", "Unit Cost", "Markup %", "Sell Price",
-                                    "Suggested Price", "Profit Amt", "Margin", "Item Description", "Category",
-                                    "Vendor Id No", "Invent Qty", "Invent Value", "Avg Cost per Unit"}));
-    QCOMPARE(fields, (QStringList{"ITEMCODE", "ITEMDESC1", "UNITTYPE", "UNITCOST", "MARKUP", "SELLPRICE", "SUGGESTED",
-                                  "PROFIT", "MARGIN", "ITEMDESC2", "CATAGORY", "VENDORCODE", "INVENTQTY", "INVENTVALUE",
-                                  "INVENTCOST"}));
+                                    "Suggested Price", "Profit Amt", "Margin", "Item Description", "Category", "Vendor Id No",
+                                    "Invent Qty", "Invent Value", "Avg Cost per Unit"}));
+    QCOMPARE(fields, (QStringList{"ITEMCODE", "ITEMDESC1", "UNITTYPE", "UNITCOST", "MARKUP", "SELLPRICE", "SUGGESTED", "PROFIT",
+                                  "MARGIN", "ITEMDESC2", "CATAGORY", "VENDORCODE", "INVENTQTY", "INVENTVALUE", "INVENTCOST"}));
     // A click on any column's header reads the list from an index.
     QStringList sortable;
     for (int c = 0; c < list.DBGrid1->columnCount(); ++c)

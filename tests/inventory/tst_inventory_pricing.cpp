@@ -24,8 +24,7 @@ struct ThroughForm {
     Messages msgs;
     std::unique_ptr<FrmInvMt> form;
     QVariantMap row;
-    ThroughForm(const QString &cost, const QString &markup, const QString &sell, const QString &qty = {},
-                const QString &value = {})
+    ThroughForm(const QString &cost, const QString &markup, const QString &sell, const QString &qty = {}, const QString &value = {})
     {
         fx.add({QStringLiteral("A"), QStringLiteral("Item"), 1.0, 0.5, 3.0, 1.0, 1.0});
         form = std::make_unique<FrmInvMt>();
@@ -75,21 +74,45 @@ void TestInventoryPricing::priceFigures_data()
     const int cost = FrmInventlst::ColUnitCost, markup = FrmInventlst::ColMarkup, sell = FrmInventlst::ColSellPrice;
     const double third = 5.0 / 15.0;
     //                                     cost    markup   sell   list col | form: cost sell sugg  profit margin | list: msg  sell sugg  profit margin
-    QTest::newRow("worked example") << "10" << "0.2" << "15" << cost << 10. << 15. << 12.5 << 5. << third << "" << 15. << 12.5 << 5. << third << "";
-    QTest::newRow("markup 0") << "10" << "0" << "15" << sell << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
-    QTest::newRow("sell price empty") << "10" << "0.2" << "" << cost << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
-    QTest::newRow("sell price 0") << "10" << "0.2" << "0" << sell << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
-    QTest::newRow("negative markup") << "10" << "-0.2" << "15" << markup << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
-    QTest::newRow("negative unit cost") << "-10" << "0.2" << "15" << cost << -10. << 15. << 0. << 0. << 0. << "" << 15. << -12.5 << 25.
-                                        << 25. / 15. << "";
-    QTest::newRow("markup exactly 1") << "10" << "1" << "15" << markup << 10. << 15. << 0. << 5. << third << "" << 15. << 0. << 5. << third << "";
-    QTest::newRow("markup above 1") << "10" << "1.5" << "15" << markup << 10. << 15. << -20. << 5. << third << "" << 15. << -20. << 5. << third << "";
-    QTest::newRow("unit cost not a number") << "abc" << "0.2" << "15" << cost << 0. << 15. << 0. << 0. << 0.
-                                            << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0. << "Unit Cost must be a number.";
-    QTest::newRow("unit cost empty") << "" << "0.2" << "15" << cost << 0. << 15. << 0. << 0. << 0.
-                                     << "Unit Cost must be a numeric field" << 0. << 0. << 0. << 0. << "";
-    QTest::newRow("markup not a number") << "10" << "25%" << "15" << markup << 10. << 15. << 0. << 0. << 0.
-                                         << "Markup Percent must be a numeric field" << 0. << 0. << 0. << 0. << "Markup Percent must be a number.";
+    QTest::newRow("worked example") << "10"
+                                    << "0.2"
+                                    << "15" << cost << 10. << 15. << 12.5 << 5. << third << "" << 15. << 12.5 << 5. << third << "";
+    QTest::newRow("markup 0") << "10"
+                              << "0"
+                              << "15" << sell << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
+    QTest::newRow("sell price empty") << "10"
+                                      << "0.2"
+                                      << "" << cost << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
+    QTest::newRow("sell price 0") << "10"
+                                  << "0.2"
+                                  << "0" << sell << 10. << 0. << 12.5 << 0. << 0. << "" << 0. << 12.5 << -10. << 0. << "";
+    QTest::newRow("negative markup") << "10"
+                                     << "-0.2"
+                                     << "15" << markup << 10. << 15. << 0. << 0. << 0. << "" << 15. << 0. << 5. << third << "";
+    QTest::newRow("negative unit cost") << "-10"
+                                        << "0.2"
+                                        << "15" << cost << -10. << 15. << 0. << 0. << 0. << "" << 15. << -12.5 << 25. << 25. / 15.
+                                        << "";
+    QTest::newRow("markup exactly 1") << "10"
+                                      << "1"
+                                      << "15" << markup << 10. << 15. << 0. << 5. << third << "" << 15. << 0. << 5. << third << "";
+    QTest::newRow("markup above 1") << "10"
+                                    << "1.5"
+                                    << "15" << markup << 10. << 15. << -20. << 5. << third << "" << 15. << -20. << 5. << third
+                                    << "";
+    QTest::newRow("unit cost not a number") << "abc"
+                                            << "0.2"
+                                            << "15" << cost << 0. << 15. << 0. << 0. << 0. << "Unit Cost must be a numeric field"
+                                            << 0. << 0. << 0. << 0. << "Unit Cost must be a number.";
+    QTest::newRow("unit cost empty") << ""
+                                     << "0.2"
+                                     << "15" << cost << 0. << 15. << 0. << 0. << 0. << "Unit Cost must be a numeric field" << 0.
+                                     << 0. << 0. << 0. << "";
+    QTest::newRow("markup not a number") << "10"
+                                         << "25%"
+                                         << "15" << markup << 10. << 15. << 0. << 0. << 0.
+                                         << "Markup Percent must be a numeric field" << 0. << 0. << 0. << 0.
+                                         << "Markup Percent must be a number.";
 }
 
 void TestInventoryPricing::priceFigures()
@@ -164,7 +187,7 @@ void TestInventoryPricing::priceFigures()
             QVERIFY(!accepted);
             QCOMPARE(msgs.texts, QStringList{listMessage});
             QCOMPARE(list.DBGrid1->model()->index(0, listColumn).data().toString(), before);
-            QVERIFY(row.value("SUGGESTED").isNull()); // nothing stored, nothing recomputed
+            QVERIFY(row.value("SUGGESTED").isNull());                               // nothing stored, nothing recomputed
             QVERIFY(row.value(list.DBGrid1->columnDataField(listColumn)).isNull()); // the cell kept its empty value
             return;
         }
@@ -191,12 +214,18 @@ void TestInventoryPricing::averageCost_data()
     QTest::addColumn<double>("expected"); // the same in both windows
 
     const int q = FrmInventlst::ColInventQty, v = FrmInventlst::ColInventValue;
-    QTest::newRow("100 over 8") << "8" << "100" << v << 8. << 12.5;
-    QTest::newRow("quantity 0") << "0" << "100" << q << 0. << 0.;
-    QTest::newRow("value 0") << "8" << "0" << v << 8. << 0.;
-    QTest::newRow("negative quantity") << "-2" << "100" << q << -2. << 0.;
-    QTest::newRow("quantity empty") << "" << "100" << v << 0. << 0.;
-    QTest::newRow("not rounded") << "3" << "10" << q << 3. << 10. / 3.;
+    QTest::newRow("100 over 8") << "8"
+                                << "100" << v << 8. << 12.5;
+    QTest::newRow("quantity 0") << "0"
+                                << "100" << q << 0. << 0.;
+    QTest::newRow("value 0") << "8"
+                             << "0" << v << 8. << 0.;
+    QTest::newRow("negative quantity") << "-2"
+                                       << "100" << q << -2. << 0.;
+    QTest::newRow("quantity empty") << ""
+                                    << "100" << v << 0. << 0.;
+    QTest::newRow("not rounded") << "3"
+                                 << "10" << q << 3. << 10. / 3.;
 }
 
 void TestInventoryPricing::averageCost()

@@ -45,8 +45,9 @@ void build(Fixture &f, const QStringList &script)
             f.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST) VALUES (?, 7, 70, 10)"),
                    {t[1]});
         } else if (kind == QLatin1String("po") || kind == QLatin1String("so")) {
-            f.exec(kind == QLatin1String("po") ? QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)")
-                                               : QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)"),
+            f.exec(kind == QLatin1String("po")
+                       ? QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)")
+                       : QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)"),
                    {t[1], t[2], valueOf(t[3])});
         } else if (kind == QLatin1String("pl")) {
             f.exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT, TAXABLE) "
@@ -96,7 +97,10 @@ QStringList orders(qm::Database &db)
 // pass and never going back. Anything else is told as a fault.
 struct Told {
     QList<qm::JobProgress> all;
-    qm::ProgressCallback callback() { return [this](const qm::JobProgress &p) { all << p; }; }
+    qm::ProgressCallback callback()
+    {
+        return [this](const qm::JobProgress &p) { all << p; };
+    }
     QStringList passes() const
     {
         QStringList out;
@@ -155,17 +159,16 @@ void TestJobs::postInventory_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("told");
 
-    QTest::newRow("worked example")
-        << L({"item W", "po 1 PO -", "pl 1 W 10 20", "pl 1 W 30 90", "po 2 RQ -", "so 1 IV -", "sl 1 W 8"})
-        << L({"W 32 88 2.75"}) << L({"Purchases 2", "Sales 1"});
+    QTest::newRow("worked example") << L(
+        {"item W", "po 1 PO -", "pl 1 W 10 20", "pl 1 W 30 90", "po 2 RQ -", "so 1 IV -", "sl 1 W 8"})
+                                    << L({"W 32 88 2.75"}) << L({"Purchases 2", "Sales 1"});
     QTest::newRow("sold but never bought, and an item without lines")
         << L({"item S", "item Z", "so 1 IV -", "sl 1 S 4"}) << L({"S -4 0 0", "Z 0 0 0"}) << L({"Sales 1"});
     QTest::newRow("only PO and IV count; codes and order numbers without case")
-        << L({"item Ab", "po x1 PO -", "pl X1 aB 2 6", "po x2 po -", "pl x2 Ab 5 5", "so 1 QT -", "sl 1 Ab 1"})
-        << L({"Ab 2 6 3"}) << L({"Purchases 2", "Sales 1"});
+        << L({"item Ab", "po x1 PO -", "pl X1 aB 2 6", "po x2 po -", "pl x2 Ab 5 5", "so 1 QT -", "sl 1 Ab 1"}) << L({"Ab 2 6 3"})
+        << L({"Purchases 2", "Sales 1"});
     QTest::newRow("empty quantities and amounts count as 0")
-        << L({"item E", "po 1 PO -", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3"}) << L({"E 10 5 0.5"})
-        << L({"Purchases 1"});
+        << L({"item E", "po 1 PO -", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3"}) << L({"E 10 5 0.5"}) << L({"Purchases 1"});
     QTest::newRow("no orders: nothing told, every item zero") << L({"item Q"}) << L({"Q 0 0 0"}) << QStringList();
 }
 
@@ -285,16 +288,14 @@ void TestJobs::orderTotals_data()
 {
     QTest::addColumn<double>("items");
     QTest::addColumn<double>("taxable");
-    QTest::addColumn<QVariantList>("charges"); // rate, misc, shipping; Null: not a number
+    QTest::addColumn<QVariantList>("charges");   // rate, misc, shipping; Null: not a number
     QTest::addColumn<QList<double>>("expected"); // tax, grand total
 
     QTest::newRow("worked example") << 100.0 << 40.0 << QVariantList{0.07, 5.0, 10.0} << QList<double>{2.8, 117.8};
-    QTest::newRow("no rate: no tax") << 100.0 << 40.0 << QVariantList{QVariant(), 5.0, QVariant()}
-                                     << QList<double>{0.0, 105.0};
+    QTest::newRow("no rate: no tax") << 100.0 << 40.0 << QVariantList{QVariant(), 5.0, QVariant()} << QList<double>{0.0, 105.0};
     QTest::newRow("nothing is rounded") << 0.1 << 0.1 << QVariantList{0.0725, 0.2, QVariant()}
                                         << QList<double>{0.1 * 0.0725, 0.1 + 0.1 * 0.0725 + 0.2};
-    QTest::newRow("negative lines and charges") << -20.0 << -20.0 << QVariantList{0.5, -1.0, 2.0}
-                                                << QList<double>{-10.0, -29.0};
+    QTest::newRow("negative lines and charges") << -20.0 << -20.0 << QVariantList{0.5, -1.0, 2.0} << QList<double>{-10.0, -29.0};
 }
 
 void TestJobs::orderTotals()
@@ -317,11 +318,9 @@ void TestJobs::orderTotalsFromLines_data()
     QTest::addColumn<QList<double>>("expected"); // items, taxable, tax, grand total at rate 0.1 and shipping 1
 
     QTest::newRow("taxable lines are those marked T or t")
-        << L({"pl A5 I 1 10 T", "pl A5 I 1 20 t", "pl A5 I 1 40 Y", "pl A5 I 1 80 -"})
-        << QList<double>{150.0, 30.0, 3.0, 154.0};
+        << L({"pl A5 I 1 10 T", "pl A5 I 1 20 t", "pl A5 I 1 40 Y", "pl A5 I 1 80 -"}) << QList<double>{150.0, 30.0, 3.0, 154.0};
     QTest::newRow("lines of the order only, its number without case")
-        << L({"pl a5 I 1 10 T", "pl A6 I 1 20 T", "pl A55 I 1 40 T", "pl A5 I 1 5 -"})
-        << QList<double>{15.0, 10.0, 1.0, 17.0};
+        << L({"pl a5 I 1 10 T", "pl A6 I 1 20 T", "pl A55 I 1 40 T", "pl A5 I 1 5 -"}) << QList<double>{15.0, 10.0, 1.0, 17.0};
     QTest::newRow("a line without an amount counts for nothing")
         << L({"pl A5 I 1 - T", "pl A5 I 1 2.5 T"}) << QList<double>{2.5, 2.5, 0.25, 3.75};
     QTest::newRow("an order without lines") << L({"pl A6 I 1 10 T"}) << QList<double>{0.0, 0.0, 0.0, 1.0};
@@ -333,8 +332,8 @@ void TestJobs::orderTotalsFromLines()
     QFETCH(QList<double>, expected);
     Fixture f;
     build(f, script);
-    const qm::OrderTotals t = qm::orderTotals(*f.db, qm::schema::table(QStringLiteral("PODET")), QStringLiteral("A5"),
-                                              {0.1, std::nullopt, 1.0});
+    const qm::OrderTotals t =
+        qm::orderTotals(*f.db, qm::schema::table(QStringLiteral("PODET")), QStringLiteral("A5"), {0.1, std::nullopt, 1.0});
     QCOMPARE(QList<double>({t.items, t.taxable, t.salesTax, t.grandTotal}), expected);
 }
 

@@ -5,10 +5,10 @@
 #include "companydialog.h"
 #include "fixture.h"
 #include "frmcatlst.h"
-#include "partylistform.h"
 #include "frminventlst.h"
 #include "frminvmt.h"
 #include "messagebox.h"
+#include "partylistform.h"
 
 #include <QApplication>
 #include <functional>

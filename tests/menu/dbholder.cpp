@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
         auto db = qm::Database::open(QString::fromLocal8Bit(argv[1]));
         std::fputs("open\n", stdout);
         std::fflush(stdout);
-        while (std::fgetc(stdin) != EOF) {
-        }
+        while (std::fgetc(stdin) != EOF) {}
     } catch (const qm::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;

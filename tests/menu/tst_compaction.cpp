@@ -24,7 +24,8 @@ private:
         for (int i = 0; i < 400; ++i)
             fx.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2) VALUES (?, ?, ?)"),
                     {QStringLiteral("I%1").arg(i, 5, 10, QLatin1Char('0')), pad.left(40), pad.left(40)});
-        fx.exec(QStringLiteral("DELETE FROM INVENT WHERE ITEMCODE >= ?"), {QStringLiteral("I%1").arg(kept, 5, 10, QLatin1Char('0'))});
+        fx.exec(QStringLiteral("DELETE FROM INVENT WHERE ITEMCODE >= ?"),
+                {QStringLiteral("I%1").arg(kept, 5, 10, QLatin1Char('0'))});
         tx.commit();
     }
 

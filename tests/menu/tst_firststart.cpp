@@ -42,7 +42,8 @@ class TestFirstStart : public QObject {
     QStringList m_offersSeen; // the folder each offer named
 
     // Answers each modal window of type T, as it shows, with the next of `acts`.
-    template <class T> void answerModals(QList<std::function<void(T *)>> acts)
+    template <class T>
+    void answerModals(QList<std::function<void(T *)>> acts)
     {
         auto timer = std::make_unique<QTimer>();
         timer->setInterval(10);
@@ -156,7 +157,10 @@ private Q_SLOTS:
         qmtest::Fixture fx;
         fx.db.reset();
         qmtest::InDir cwd(fx.dir.path());
-        const QByteArray before = [&] { QFile f(fx.path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+        const QByteArray before = [&] {
+            QFile f(fx.path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
         qm::menu::FrmMain frm;
         frm.show();
         answerModals<QDialog>({});
@@ -200,8 +204,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(first.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(folderLine(frm).contains(QLatin1String("Database: orders.mdb")));
-        QCOMPARE(frm.findChild<QLabel *>(QStringLiteral("lblFolder"))->toolTip(),
-                 QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(frm.findChild<QLabel *>(QStringLiteral("lblFolder"))->toolTip(), QDir::toNativeSeparators(QDir::currentPath()));
         QVERIFY(m_messages.isEmpty());
     }
 

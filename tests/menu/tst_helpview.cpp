@@ -60,9 +60,10 @@ private Q_SLOTS:
     void hasASectionForEveryProgram_data()
     {
         QTest::addColumn<QString>("program");
-        for (const char *p : {"quillmark", "buydesk", "salesdesk", "stockdesk", "clientdesk", "supplierdesk", "groupdesk",
-                              "firmdesk", "restock", "purge", "buysheet", "bidsheet", "offersheet", "billsheet", "buyrollup",
-                              "salesrollup", "supplierroll", "clientroll", "invent", "price", "importdesk", "exportdesk"})
+        for (const char *p :
+             {"quillmark",    "buydesk",    "salesdesk", "stockdesk", "clientdesk", "supplierdesk", "groupdesk", "firmdesk",
+              "restock",      "purge",      "buysheet",  "bidsheet",  "offersheet", "billsheet",    "buyrollup", "salesrollup",
+              "supplierroll", "clientroll", "invent",    "price",     "importdesk", "exportdesk"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void hasASectionForEveryProgram()

@@ -1,9 +1,9 @@
 // The main menu window: its menus, the launcher with stand-in programs that
 // record how they were started, Compact Files and Quillmark Help.
-#include "compaction.h"
-#include "frmmain.h"
 #include "busycursor.h"
+#include "compaction.h"
 #include "fixture.h"
+#include "frmmain.h"
 #include "menutest.h"
 #include "messagebox.h"
 #include "twips.h"
@@ -47,8 +47,7 @@ struct Start {
 QList<Start> startsOf(const QString &dir, const QString &name)
 {
     QList<Start> starts;
-    const QStringList files =
-        QDir(dir).entryList({QStringLiteral("started-%1-*").arg(name)}, QDir::Files);
+    const QStringList files = QDir(dir).entryList({QStringLiteral("started-%1-*").arg(name)}, QDir::Files);
     for (const QString &f : files) {
         if (f.endsWith(QLatin1String(".part")))
             continue;
@@ -117,8 +116,8 @@ class TestLauncher : public QObject {
         QTest::addColumn<QString>("statusText");
         QTest::addColumn<QString>("program");
         auto row = [](const char *name, const char *text, const char *statusText, const char *program) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text)
-                                << QString::fromLatin1(statusText) << QString::fromLatin1(program);
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text) << QString::fromLatin1(statusText)
+                                << QString::fromLatin1(program);
         };
         row("mnuCompany", "Company", "Loading Company Master...", "firmdesk");
         row("mnuCustomers", "Customers", "Loading Customers...", "clientdesk");
@@ -248,9 +247,9 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QTemporaryDir dir;
         qmtest::InDir cwd(dir.path());
-        for (const char *p : {"firmdesk", "clientdesk", "supplierdesk", "groupdesk", "stockdesk", "buydesk", "salesdesk",
-                              "restock", "bidsheet", "buysheet", "offersheet", "billsheet", "price", "invent", "buyrollup",
-                              "salesrollup", "purge", "helpview", "importdesk", "exportdesk"})
+        for (const char *p : {"firmdesk",  "clientdesk",  "supplierdesk", "groupdesk",  "stockdesk",  "buydesk",   "salesdesk",
+                              "restock",   "bidsheet",    "buysheet",     "offersheet", "billsheet",  "price",     "invent",
+                              "buyrollup", "salesrollup", "purge",        "helpview",   "importdesk", "exportdesk"})
             writeStandIn(dir.path(), QString::fromLatin1(p));
         qm::menu::FrmMain frm;
         QAction *a = entry(frm, name);
@@ -401,9 +400,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("entryName");
         QTest::addColumn<QString>("program");
-        QTest::newRow("File Maintenance, Vendors") << "mnuFileMaint" << "mnuVendors" << "supplierdesk";
-        QTest::newRow("Report, Print Price List") << "mnuReport" << "mnuPrintPriceList" << "price";
-        QTest::newRow("Purge, Purge Order Files") << "mnuPurge" << "mnuPurgeOrders" << "purge";
+        QTest::newRow("File Maintenance, Vendors") << "mnuFileMaint"
+                                                   << "mnuVendors"
+                                                   << "supplierdesk";
+        QTest::newRow("Report, Print Price List") << "mnuReport"
+                                                  << "mnuPrintPriceList"
+                                                  << "price";
+        QTest::newRow("Purge, Purge Order Files") << "mnuPurge"
+                                                  << "mnuPurgeOrders"
+                                                  << "purge";
     }
     void altLetterOpensMenuAndLetterChoosesEntry()
     {
@@ -462,7 +467,8 @@ private Q_SLOTS:
         StatusWatch watch(status(frm));
         entry(frm, QStringLiteral("mnuCompact"))->trigger();
 
-        QCOMPARE(watch.shown, QStringList({QStringLiteral("Compacting Orders Database..."), QStringLiteral("Error Compacting Database")}));
+        QCOMPARE(watch.shown,
+                 QStringList({QStringLiteral("Compacting Orders Database..."), QStringLiteral("Error Compacting Database")}));
         QCOMPARE(status(frm)->text(), QStringLiteral("Error Compacting Database"));
         QVERIFY(!qm::cursor::isBusy());
         QVERIFY(m_messages.isEmpty());

@@ -42,10 +42,7 @@ inline void sides()
     QTest::newRow("sales") << true;
 }
 
-inline const qm::orders::OrderSide &sideOf(bool sales)
-{
-    return sales ? qm::orders::salesSide() : qm::orders::purchaseSide();
-}
+inline const qm::orders::OrderSide &sideOf(bool sales) { return sales ? qm::orders::salesSide() : qm::orders::purchaseSide(); }
 
 // An order fixture for one side: parties, items, a company record.
 struct OrderFixture : Fixture {
@@ -61,22 +58,26 @@ struct OrderFixture : Fixture {
             exec(QStringLiteral("INSERT INTO %1 VALUES (?,?,NULL,NULL,NULL,NULL,NULL,NULL,NULL)").arg(table),
                  {QStringLiteral("P2"), QStringLiteral("O'Neil Hardware")});
         }
-        exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, SELLPRICE) VALUES (?,?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, SELLPRICE) VALUES (?,?,?,?,?,?)"),
              {QStringLiteral("HAM"), QStringLiteral("Claw Hammer"), QStringLiteral("16 oz"), QStringLiteral("EA"), 2.5, 20.0});
-        exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, SELLPRICE) VALUES (?,?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, SELLPRICE) VALUES (?,?,?,?,?,?)"),
              {QStringLiteral("Q'T"), QStringLiteral("Quote Item"), QVariant(), QStringLiteral("BOX"), 1.333, 4.0});
     }
     QString partyName() const { return side.partyNameField; }
-    void addHeader(const QString &no, const QString &type, const QVariant &partyName, const QString &date = QStringLiteral("2026-01-15"))
+    void addHeader(const QString &no, const QString &type, const QVariant &partyName,
+                   const QString &date = QStringLiteral("2026-01-15"))
     {
         exec(QStringLiteral("INSERT INTO %1 (ORDERNO, ORDERDATE, ORDERTYPE, %2, SHIPTONAME, TAXRATE) VALUES (?,?,?,?,?,0.08)")
                  .arg(side.headerTable, side.partyNameField),
              {no, date, type, partyName, QStringLiteral("Acme Supply")});
     }
-    void addLine(const QString &no, double lineNo, const QVariant &amount, const QVariant &taxable = {},
-                 const QVariant &qty = {}, const QVariant &price = {}, const QVariant &item = {})
+    void addLine(const QString &no, double lineNo, const QVariant &amount, const QVariant &taxable = {}, const QVariant &qty = {},
+                 const QVariant &price = {}, const QVariant &item = {})
     {
-        exec(QStringLiteral("INSERT INTO %1 (ORDERNO, LINENO, ITEMCODE, ORDERQTY, ITEMPRICE, EXTENDAMT, TAXABLE) VALUES (?,?,?,?,?,?,?)")
+        exec(QStringLiteral(
+                 "INSERT INTO %1 (ORDERNO, LINENO, ITEMCODE, ORDERQTY, ITEMPRICE, EXTENDAMT, TAXABLE) VALUES (?,?,?,?,?,?,?)")
                  .arg(side.lineTable),
              {no, lineNo, item, qty, price, amount, taxable});
     }
@@ -86,7 +87,8 @@ struct OrderFixture : Fixture {
     }
 };
 
-template <typename T> T *child(QWidget *w, const QString &name)
+template <typename T>
+T *child(QWidget *w, const QString &name)
 {
     T *c = w->findChild<T *>(name);
     if (!c)

@@ -1,9 +1,9 @@
 // The order header form of both order programs: checks, add, cancel, update,
 // refresh, close, delete, moves, totals, the party combos and the lines grid.
 #include "damagedfile.h"
-#include "orderlineform.h"
-#include "orderheaderform.h"
 #include "gridkeys.h"
+#include "orderheaderform.h"
+#include "orderlineform.h"
 #include "ordertest.h"
 
 #include <QLineEdit>
@@ -107,13 +107,21 @@ void TestOrdersHeader::checksInOrder_data()
     QTest::addColumn<QString>("focus");
     for (bool sales : {false, true}) {
         const char *s = sales ? "sales" : "purchase";
-        QTest::addRow("%s order no", s) << sales << "txtfields(0)" << "Order No is a required field" << "txtfields(0)";
-        QTest::addRow("%s date", s) << sales << "txtfields(1)" << "Order Date is a required field" << "txtfields(1)";
-        QTest::addRow("%s type", s) << sales << "Combo1" << "Invalid Order Type Code" << "Combo1";
+        QTest::addRow("%s order no", s) << sales << "txtfields(0)"
+                                        << "Order No is a required field"
+                                        << "txtfields(0)";
+        QTest::addRow("%s date", s) << sales << "txtfields(1)"
+                                    << "Order Date is a required field"
+                                    << "txtfields(1)";
+        QTest::addRow("%s type", s) << sales << "Combo1"
+                                    << "Invalid Order Type Code"
+                                    << "Combo1";
         QTest::addRow("%s party", s) << sales << "DBCombo1"
                                      << (sales ? "Sold To is a required field" : "Purchased From is a required field")
                                      << "DBCombo1";
-        QTest::addRow("%s ship to", s) << sales << "DBCombo2" << "Ship To is a required field" << "DBCombo2";
+        QTest::addRow("%s ship to", s) << sales << "DBCombo2"
+                                       << "Ship To is a required field"
+                                       << "DBCombo2";
     }
 }
 
@@ -396,7 +404,10 @@ void TestOrdersHeader::deleteRemovesLinesAndHeader()
     QCOMPARE(r.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(r.icon, QMessageBox::Critical);
     QCOMPARE(r.defaultButton, QMessageBox::No);
-    QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ORDERNO = ?").arg(o.fx.side.lineTable), {QStringLiteral("O'2")}).toInt(), 0);
+    QCOMPARE(
+        o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ORDERNO = ?").arg(o.fx.side.lineTable), {QStringLiteral("O'2")})
+            .toInt(),
+        0);
     QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(o.fx.side.lineTable)).toInt(), 1);
     QCOMPARE(o.fx.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(o.fx.side.headerTable)).toInt(), 2);
     QCOMPARE(f.txtfields[0]->text(), QStringLiteral("3")); // the next order is shown
@@ -494,7 +505,8 @@ void TestOrdersHeader::partyCodeFollowsNameNotSelectedEntry()
     Opened o(sales);
     o.fx.addHeader(QStringLiteral("1"), o.type(), QStringLiteral("Acme Supply"));
     OrderHeaderForm &f = o.open(QStringLiteral("1"));
-    for (auto [combo, code] : {std::pair{f.DBCombo1, static_cast<QLineEdit *>(f.PartyCode)}, std::pair{f.DBCombo2, static_cast<QLineEdit *>(f.Shiptocode)}}) {
+    for (auto [combo, code] : {std::pair{f.DBCombo1, static_cast<QLineEdit *>(f.PartyCode)},
+                               std::pair{f.DBCombo2, static_cast<QLineEdit *>(f.Shiptocode)}}) {
         combo->setCurrentIndex(combo->findText(QStringLiteral("O'Neil Hardware")));
         combo->setEditText(QStringLiteral("Acme Supply"));
         Q_EMIT combo->lostFocus();
@@ -529,18 +541,27 @@ void TestOrdersHeader::gridCellChecks_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("line empty") << 0 << "" << "Line No is a required field";
-    QTest::newRow("line other number accepted") << 0 << "20" << "";
-    QTest::newRow("code 11") << 1 << "ABCDEFGHIJK" << "Item Code length is to long";
-    QTest::newRow("unit 11") << 3 << "ABCDEFGHIJK" << "Unit Type length is to long";
+    QTest::newRow("line empty") << 0 << ""
+                                << "Line No is a required field";
+    QTest::newRow("line other number accepted") << 0 << "20"
+                                                << "";
+    QTest::newRow("code 11") << 1 << "ABCDEFGHIJK"
+                             << "Item Code length is to long";
+    QTest::newRow("unit 11") << 3 << "ABCDEFGHIJK"
+                             << "Unit Type length is to long";
     QTest::newRow("desc1 41") << 4 << QString(41, QLatin1Char('x')) << "Item Description 1 length is to long";
     QTest::newRow("desc1 40") << 4 << QString(40, QLatin1Char('x')) << "";
     QTest::newRow("desc2 41") << 8 << QString(41, QLatin1Char('x')) << "Item Description 2 length is to long";
-    QTest::newRow("qty abc") << 2 << "abc" << "Quantity Ordered must be numeric";
-    QTest::newRow("qty empty") << 2 << "" << "Quantity Ordered must be numeric";
-    QTest::newRow("price abc") << 5 << "abc" << "Unit Price must be numeric";
-    QTest::newRow("amount abc") << 6 << "abc" << "Extended Amount must be numeric";
-    QTest::newRow("amount typed kept") << 6 << "12.34" << "";
+    QTest::newRow("qty abc") << 2 << "abc"
+                             << "Quantity Ordered must be numeric";
+    QTest::newRow("qty empty") << 2 << ""
+                               << "Quantity Ordered must be numeric";
+    QTest::newRow("price abc") << 5 << "abc"
+                               << "Unit Price must be numeric";
+    QTest::newRow("amount abc") << 6 << "abc"
+                                << "Extended Amount must be numeric";
+    QTest::newRow("amount typed kept") << 6 << "12.34"
+                                       << "";
 }
 
 void TestOrdersHeader::gridCellChecks()
@@ -574,7 +595,9 @@ void TestOrdersHeader::gridItemCodeLookupAndRecompute()
     OrderHeaderForm &f = o.open(QStringLiteral("1"));
     QVERIFY(f.DBGrid1->editCell(0, 1, QStringLiteral("ham")));
     const QString t = o.fx.side.lineTable;
-    auto get = [&](const char *field) { return o.fx.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(field), t)); };
+    auto get = [&](const char *field) {
+        return o.fx.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(field), t));
+    };
     QCOMPARE(get("ITEMDESC1").toString(), QStringLiteral("Claw Hammer"));
     QCOMPARE(get("ITEMDESC2").toString(), QStringLiteral("16 oz"));
     QCOMPARE(get("UNITTYPE").toString(), QStringLiteral("EA"));

@@ -30,7 +30,8 @@ struct Lines {
     }
     QVariant line(double lineNo, const char *field)
     {
-        return fx.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE LINENO = ?").arg(QString::fromLatin1(field), fx.side.lineTable), {lineNo});
+        return fx.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE LINENO = ?").arg(QString::fromLatin1(field), fx.side.lineTable),
+                         {lineNo});
     }
 };
 
@@ -148,9 +149,18 @@ void TestOrdersLines::storedValues_data()
     QTest::addColumn<double>("storedAmount");
     QTest::addColumn<QString>("shownAmount");
     QTest::addColumn<QString>("storedTaxable");
-    QTest::newRow("no rounding") << "3" << "1.333" << "t" << 3.0 << 3.999 << "4.00" << "T";
-    QTest::newRow("empty quantity") << "" << "12.50" << "" << 0.0 << 0.0 << "0.00" << "";
-    QTest::newRow("thousands") << "1,200" << "2.50" << "T" << 1200.0 << 3000.0 << "3,000.00" << "T";
+    QTest::newRow("no rounding") << "3"
+                                 << "1.333"
+                                 << "t" << 3.0 << 3.999 << "4.00"
+                                 << "T";
+    QTest::newRow("empty quantity") << ""
+                                    << "12.50"
+                                    << "" << 0.0 << 0.0 << "0.00"
+                                    << "";
+    QTest::newRow("thousands") << "1,200"
+                               << "2.50"
+                               << "T" << 1200.0 << 3000.0 << "3,000.00"
+                               << "T";
 }
 
 void TestOrdersLines::storedValues()
@@ -204,11 +214,16 @@ void TestOrdersLines::checks_data()
     QTest::addColumn<QString>("focus");
     for (bool sales : {false, true}) {
         const char *s = sales ? "sales" : "purchase";
-        QTest::addRow("%s line empty", s) << sales << "" << "x" << "Line No is a required field" << "txtFields(1)";
+        QTest::addRow("%s line empty", s) << sales << ""
+                                          << "x"
+                                          << "Line No is a required field"
+                                          << "txtFields(1)";
         QTest::addRow("%s desc 41", s) << sales << "10" << QString(41, QLatin1Char('d'))
-                                       << (sales ? "Item Description 1 text is to long" : "Item Description 1 text length is to long")
+                                       << (sales ? "Item Description 1 text is to long"
+                                                 : "Item Description 1 text length is to long")
                                        << "DBCombo1";
-        QTest::addRow("%s desc 40", s) << sales << "10" << QString(40, QLatin1Char('d')) << "" << "";
+        QTest::addRow("%s desc 40", s) << sales << "10" << QString(40, QLatin1Char('d')) << ""
+                                       << "";
     }
 }
 

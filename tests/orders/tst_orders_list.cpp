@@ -76,19 +76,19 @@ void TestOrdersList::search_data()
         const QString f = sales ? QStringLiteral("customername") : QStringLiteral("vendorname");
         const char *s = sales ? "sales: " : "purchase: ";
         QTest::addRow("%sstar equals all", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("*")
-                                               << QStringList{"1", "2", "3", "4"} << f + QStringLiteral(" like '*'");
-        QTest::addRow("%sall button", s) << sales << int(SearchAnswer::All) << QString()
-                                          << QStringList{"1", "2", "3", "4"} << f + QStringLiteral(" like '*'");
+                                              << QStringList{"1", "2", "3", "4"} << f + QStringLiteral(" like '*'");
+        QTest::addRow("%sall button", s) << sales << int(SearchAnswer::All) << QString() << QStringList{"1", "2", "3", "4"}
+                                         << f + QStringLiteral(" like '*'");
         QTest::addRow("%sexact name any case", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("SMITH")
-                                                   << QStringList{"1"} << f + QStringLiteral(" like 'SMITH'");
-        QTest::addRow("%sprefix", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("smith*")
-                                      << QStringList{"1", "2"} << f + QStringLiteral(" like 'smith*'");
+                                                  << QStringList{"1"} << f + QStringLiteral(" like 'SMITH'");
+        QTest::addRow("%sprefix", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("smith*") << QStringList{"1", "2"}
+                                     << f + QStringLiteral(" like 'smith*'");
         QTest::addRow("%squote taken literally", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("o'neil*")
-                                                     << QStringList{"3"} << f + QStringLiteral(" like 'o''neil*'");
+                                                    << QStringList{"3"} << f + QStringLiteral(" like 'o''neil*'");
         QTest::addRow("%spercent and underscore literal", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("100%_*")
-                                                              << QStringList{"4"} << f + QStringLiteral(" like '100%_*'");
+                                                             << QStringList{"4"} << f + QStringLiteral(" like '100%_*'");
         QTest::addRow("%sno match", s) << sales << int(SearchAnswer::Filter) << QStringLiteral("zz*") << QStringList{}
-                                        << f + QStringLiteral(" like 'zz*'");
+                                       << f + QStringLiteral(" like 'zz*'");
     }
 }
 
@@ -214,8 +214,16 @@ void TestOrdersList::captionsAndColumns_data()
     QTest::addColumn<QString>("dataCaption");
     QTest::addColumn<QString>("col3");
     QTest::addColumn<QString>("col4");
-    QTest::newRow("purchase") << false << "FrmPOlst" << "Purchase Order Maint" << "Purchase Orders" << "Vendor Id No" << "Vendor Name";
-    QTest::newRow("sales") << true << "FrmQTlst" << "Sales Order Maintenance" << "Sales Orders" << "Customer Id" << "Customer Name";
+    QTest::newRow("purchase") << false << "FrmPOlst"
+                              << "Purchase Order Maint"
+                              << "Purchase Orders"
+                              << "Vendor Id No"
+                              << "Vendor Name";
+    QTest::newRow("sales") << true << "FrmQTlst"
+                           << "Sales Order Maintenance"
+                           << "Sales Orders"
+                           << "Customer Id"
+                           << "Customer Name";
 }
 
 void TestOrdersList::captionsAndColumns()

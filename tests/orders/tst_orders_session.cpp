@@ -18,24 +18,24 @@
 // "$T" stands for the side's first type code, "$PARTY" for its party check's
 // message, "$PRICE" for its price box's name, "$D" for today's date;
 // PARTYCODE and PARTYNAME name the side's party fields.
-#include "orderlineform.h"
-#include "orderheaderform.h"
-#include "orderlistform.h"
 #include "frmsearch.h"
+#include "orderheaderform.h"
+#include "orderlineform.h"
+#include "orderlistform.h"
 #include "ordertest.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
 using namespace qmtest;
-using qm::orders::OrderListForm;
-using qm::orders::OrderLineForm;
 using qm::orders::OrderHeaderForm;
+using qm::orders::OrderLineForm;
+using qm::orders::OrderListForm;
 using qm::orders::OrderProgram;
 
 namespace {
@@ -124,12 +124,12 @@ QWidget *boxOf(QWidget *form, const QString &name)
 {
     // Short names for the boxes a script types into.
     static const QHash<QString, QString> header{
-        {QStringLiteral("No"), QStringLiteral("txtfields(0)")},   {QStringLiteral("Date"), QStringLiteral("txtfields(1)")},
-        {QStringLiteral("Type"), QStringLiteral("Combo1")},       {QStringLiteral("Party"), QStringLiteral("DBCombo1")},
-        {QStringLiteral("ShipTo"), QStringLiteral("DBCombo2")},   {QStringLiteral("Tax"), QStringLiteral("MaskEdBox1(5)")},
-        {QStringLiteral("Misc"), QStringLiteral("MaskEdBox1(3)")}, {QStringLiteral("Ship"), QStringLiteral("MaskEdBox1(4)")},
-        {QStringLiteral("Qty"), QStringLiteral("txtOrderqty")},   {QStringLiteral("Cost"), QStringLiteral("MaskEdBox2")},
-        {QStringLiteral("Amount"), QStringLiteral("MaskEdBox3")}, {QStringLiteral("Item"), QStringLiteral("txtitemcode")},
+        {QStringLiteral("No"), QStringLiteral("txtfields(0)")},     {QStringLiteral("Date"), QStringLiteral("txtfields(1)")},
+        {QStringLiteral("Type"), QStringLiteral("Combo1")},         {QStringLiteral("Party"), QStringLiteral("DBCombo1")},
+        {QStringLiteral("ShipTo"), QStringLiteral("DBCombo2")},     {QStringLiteral("Tax"), QStringLiteral("MaskEdBox1(5)")},
+        {QStringLiteral("Misc"), QStringLiteral("MaskEdBox1(3)")},  {QStringLiteral("Ship"), QStringLiteral("MaskEdBox1(4)")},
+        {QStringLiteral("Qty"), QStringLiteral("txtOrderqty")},     {QStringLiteral("Cost"), QStringLiteral("MaskEdBox2")},
+        {QStringLiteral("Amount"), QStringLiteral("MaskEdBox3")},   {QStringLiteral("Item"), QStringLiteral("txtitemcode")},
         {QStringLiteral("LineNo"), QStringLiteral("txtFields(1)")},
     };
     return form->findChild<QWidget *>(header.value(name, name));
@@ -148,14 +148,19 @@ QString shownText(QWidget *w)
 bool runStep(qm::RecordForm *form, const QString &step)
 {
     static const QHash<QString, QString> buttons{
-        {QStringLiteral("Add"), QStringLiteral("cmdAdd")},         {QStringLiteral("Cancel"), QStringLiteral("cmdAdd")},
-        {QStringLiteral("Update"), QStringLiteral("cmdUpdate")},   {QStringLiteral("Refresh"), QStringLiteral("cmdRefresh")},
-        {QStringLiteral("Close"), QStringLiteral("cmdClose")},     {QStringLiteral("Delete"), QStringLiteral("cmdDelete")},
+        {QStringLiteral("Add"), QStringLiteral("cmdAdd")},
+        {QStringLiteral("Cancel"), QStringLiteral("cmdAdd")},
+        {QStringLiteral("Update"), QStringLiteral("cmdUpdate")},
+        {QStringLiteral("Refresh"), QStringLiteral("cmdRefresh")},
+        {QStringLiteral("Close"), QStringLiteral("cmdClose")},
+        {QStringLiteral("Delete"), QStringLiteral("cmdDelete")},
         {QStringLiteral("Items"), QStringLiteral("CmdItemsOrdered")},
     };
     static const QHash<QString, QString> arrows{
-        {QStringLiteral("First"), QStringLiteral("navFirst")}, {QStringLiteral("Previous"), QStringLiteral("navPrev")},
-        {QStringLiteral("Next"), QStringLiteral("navNext")},   {QStringLiteral("Last"), QStringLiteral("navLast")},
+        {QStringLiteral("First"), QStringLiteral("navFirst")},
+        {QStringLiteral("Previous"), QStringLiteral("navPrev")},
+        {QStringLiteral("Next"), QStringLiteral("navNext")},
+        {QStringLiteral("Last"), QStringLiteral("navLast")},
     };
     if (buttons.contains(step)) {
         auto *b = form->findChild<QPushButton *>(buttons.value(step));
@@ -210,7 +215,8 @@ void runSteps(qm::RecordForm *form, const QStringList &steps)
 // Runs the steps on the next modal window of type T as soon as it is up,
 // from inside its modal loop; whatever the steps leave open is closed by its
 // close box, so that a failing case never hangs.
-template <typename T> void whenModal(std::function<void(T *)> steps, bool *ran)
+template <typename T>
+void whenModal(std::function<void(T *)> steps, bool *ran)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
@@ -240,8 +246,8 @@ QString gridRows(qm::BoundGrid *grid)
     QStringList rows;
     auto *m = grid->model();
     for (int r = 0; r < m->rowCount(); ++r)
-        rows << m->data(m->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char(':') +
-                    m->data(m->index(r, 6), Qt::DisplayRole).toString();
+        rows << m->data(m->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char(':')
+                    + m->data(m->index(r, 6), Qt::DisplayRole).toString();
     return rows.join(QLatin1Char(';'));
 }
 
@@ -251,8 +257,9 @@ void checkExpectations(Session &s, QWidget *form, const QStringList &expect)
     for (const QString &e : expect) {
         if (const auto m = stored.match(e); m.hasMatch()) {
             const bool line = !m.captured(2).isEmpty();
-            const QString sql = line ? QStringLiteral("SELECT %1 FROM %2 WHERE ORDERNO = ? AND LINENO = ?").arg(m.captured(3), s.fx.side.lineTable)
-                                     : QStringLiteral("SELECT %1 FROM %2 WHERE ORDERNO = ?").arg(m.captured(3), s.fx.side.headerTable);
+            const QString sql =
+                line ? QStringLiteral("SELECT %1 FROM %2 WHERE ORDERNO = ? AND LINENO = ?").arg(m.captured(3), s.fx.side.lineTable)
+                     : QStringLiteral("SELECT %1 FROM %2 WHERE ORDERNO = ?").arg(m.captured(3), s.fx.side.headerTable);
             QVariantList args{m.captured(1)};
             if (line)
                 args << m.captured(2).toDouble();
@@ -338,10 +345,12 @@ void TestOrdersSession::firstOrderOfAnEmptyTable()
 
     bool ran = false;
     qint16 addingAtStart = 0;
-    whenModal<OrderHeaderForm>([&](OrderHeaderForm *h) {
-        addingAtStart = h->addmode;
-        runSteps(h, s.expand(steps));
-    }, &ran);
+    whenModal<OrderHeaderForm>(
+        [&](OrderHeaderForm *h) {
+            addingAtStart = h->addmode;
+            runSteps(h, s.expand(steps));
+        },
+        &ran);
     QTableView *view = list.DBGrid1->view();
     if (gesture == QLatin1String("click"))
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 40));
@@ -376,38 +385,32 @@ void TestOrdersSession::headerScripts_data()
     scriptColumns();
     // Party codes follow the name typed, whatever went before.
     bothSides("codes after add, cancel, add and six refusals",
-              {"Add", "Cancel", "Add", "Update", "No=1", "Date=", "Update", "Date=$D", "Type=XX", "Update", "Type=$T",
-               "Update", "Party=Acme Supply", "Update", "ShipTo=O'Neil Hardware", "Update", "No=P4", "Update"},
+              {"Add", "Cancel", "Add", "Update", "No=1", "Date=", "Update", "Date=$D", "Type=XX", "Update", "Type=$T", "Update",
+               "Party=Acme Supply", "Update", "ShipTo=O'Neil Hardware", "Update", "No=P4", "Update"},
               {"Order No is a required field", "Order Date is a required field", "Invalid Order Type Code", "$PARTY",
                "Ship To is a required field", "Duplicated Order Number"},
               {"P4.PARTYCODE=P1", "P4.SHIPTOCODE=P2", "P4.PARTYNAME=Acme Supply", "P4.SHIPTONAME=O'Neil Hardware"});
     bothSides("codes of a second order with the same names",
-              {"Add", "No=P4", "Type=$T", "Party=Acme Supply", "Update", "ShipTo=O'Neil Hardware", "Update", "Add",
-               "No=P5", "Type=$T", "Party=Acme Supply", "ShipTo=O'Neil Hardware", "Update"},
-              {"Ship To is a required field"},
-              {"P4.PARTYCODE=P1", "P4.SHIPTOCODE=P2", "P5.PARTYCODE=P1", "P5.SHIPTOCODE=P2"});
+              {"Add", "No=P4", "Type=$T", "Party=Acme Supply", "Update", "ShipTo=O'Neil Hardware", "Update", "Add", "No=P5",
+               "Type=$T", "Party=Acme Supply", "ShipTo=O'Neil Hardware", "Update"},
+              {"Ship To is a required field"}, {"P4.PARTYCODE=P1", "P4.SHIPTOCODE=P2", "P5.PARTYCODE=P1", "P5.SHIPTOCODE=P2"});
     bothSides("codes of other names after a duplicate number",
-              {"Add", "No=1", "Type=$T", "Party=Acme Supply", "ShipTo=Acme Supply", "Update", "No=P6",
-               "Party=O'Neil Hardware", "ShipTo=O'Neil Hardware", "Update"},
+              {"Add", "No=1", "Type=$T", "Party=Acme Supply", "ShipTo=Acme Supply", "Update", "No=P6", "Party=O'Neil Hardware",
+               "ShipTo=O'Neil Hardware", "Update"},
               {"Duplicated Order Number"}, {"P6.PARTYCODE=P2", "P6.SHIPTOCODE=P2"});
-    bothSides("codes of names changed on an existing order",
-              {"Party=O'Neil Hardware", "ShipTo=O'Neil Hardware", "Update"}, {},
+    bothSides("codes of names changed on an existing order", {"Party=O'Neil Hardware", "ShipTo=O'Neil Hardware", "Update"}, {},
               {"1.PARTYCODE=P2", "1.SHIPTOCODE=P2"});
-    bothSides("codes of names typed and stored by the shortcut",
-              {"Party=Acme Supply", "ShipTo:=O'Neil Hardware", "Alt+U"}, {},
+    bothSides("codes of names typed and stored by the shortcut", {"Party=Acme Supply", "ShipTo:=O'Neil Hardware", "Alt+U"}, {},
               {"1.SHIPTONAME=O'Neil Hardware", "1.SHIPTOCODE=P2", "1.PARTYCODE=P1"});
     bothSides("a name in another letter case", {"Party=acme supply", "Update"}, {}, {"1.PARTYCODE=P1"});
     bothSides("a name not in the list has no code", {"Party=Nobody", "Update"}, {}, {"1.PARTYCODE=", "1.PARTYNAME=Nobody"});
 
     // The grid and the totals follow the header on screen after a refused move.
-    bothSides("lines after a refused move",
-              {"ShipTo=", "Next"}, {"Ship To is a required field"},
+    bothSides("lines after a refused move", {"ShipTo=", "Next"}, {"Ship To is a required field"},
               {"#txtfields(0)=2", "grid=10:50.00", "1.SHIPTONAME=Acme Supply"});
-    bothSides("totals after a refused move",
-              {"ShipTo=", "Next", "Update"}, {"Ship To is a required field"},
+    bothSides("totals after a refused move", {"ShipTo=", "Next", "Update"}, {"Ship To is a required field"},
               {"2.ORDERTOTAL=50", "2.TAXABLETOTAL=0", "1/10.EXTENDAMT=100"});
-    bothSides("a grid edit after a refused move",
-              {"ShipTo=", "Next", "Cell 0,2=3", "Update"}, {"Ship To is a required field"},
+    bothSides("a grid edit after a refused move", {"ShipTo=", "Next", "Cell 0,2=3", "Update"}, {"Ship To is a required field"},
               {"2/10.ORDERQTY=3", "2/10.EXTENDAMT=75", "1/10.ORDERQTY=4", "1/10.EXTENDAMT=100", "2.ORDERTOTAL=75"});
 
     // Number boxes refuse what is no finite number, keep it, store nothing.
@@ -435,8 +438,7 @@ void TestOrdersSession::headerScripts_data()
 
     // The computed boxes show what was stored.
     bothSides("computed boxes after an update", {"Tax=0.0825", "Update"}, {},
-              {"1.SALESTAX=8.25", "#MaskEdBox1(2)=8.25", "#MaskEdBox1(0)=100.00", "#MaskEdBox1(1)=100.00",
-               "#txtGrandtotal=117.75"});
+              {"1.SALESTAX=8.25", "#MaskEdBox1(2)=8.25", "#MaskEdBox1(0)=100.00", "#MaskEdBox1(1)=100.00", "#txtGrandtotal=117.75"});
 }
 
 void TestOrdersSession::headerScripts()
@@ -483,8 +485,7 @@ void TestOrdersSession::lineFormScripts_data()
               {"open=lines", "1/10.ORDERQTY=4", "1/10.EXTENDAMT=100"});
     bothSides("price inf", {"Cost=inf", "Update"}, {"$PRICE must be a number."},
               {"#MaskEdBox2=inf", "1/10.ITEMPRICE=25", "1/10.EXTENDAMT=100"});
-    bothSides("amount beyond the range", {"Amount=1e309", "Update"}, {"Extended Amount must be a number."},
-              {"1/10.EXTENDAMT=100"});
+    bothSides("amount beyond the range", {"Amount=1e309", "Update"}, {"Extended Amount must be a number."}, {"1/10.EXTENDAMT=100"});
     bothSides("amount that overflows", {"Qty=1e200", "Cost=1e200", "Update"}, {"Quantity is too large."},
               {"1/10.ORDERQTY=4", "1/10.EXTENDAMT=100"});
     bothSides("empty quantity is 0", {"Qty=", "Update"}, {}, {"1/10.ORDERQTY=0", "1/10.EXTENDAMT=0"});
@@ -510,27 +511,29 @@ void TestOrdersSession::lineFormScripts()
     QStringList linesShown;
     std::function<void()> openLines = [&] {
         bool ran = false;
-        whenModal<OrderLineForm>([&](OrderLineForm *lines) {
-            while (!lineSteps.isEmpty()) {
-                const QString step = lineSteps.takeFirst();
-                if (step == QLatin1String("Items")) {
-                    // Back in the header: run Items there, which opens a new line form.
-                    lineSteps.prepend(step);
-                    break;
+        whenModal<OrderLineForm>(
+            [&](OrderLineForm *lines) {
+                while (!lineSteps.isEmpty()) {
+                    const QString step = lineSteps.takeFirst();
+                    if (step == QLatin1String("Items")) {
+                        // Back in the header: run Items there, which opens a new line form.
+                        lineSteps.prepend(step);
+                        break;
+                    }
+                    QVERIFY2(runStep(lines, step), qPrintable(QStringLiteral("step not possible: ") + step));
                 }
-                QVERIFY2(runStep(lines, step), qPrintable(QStringLiteral("step not possible: ") + step));
-            }
-            if (lines->isVisible()) {
-                openAtEnd = QStringLiteral("lines");
-                checkExpectations(s, lines, [&] {
-                    QStringList own;
-                    for (const QString &e : s.expand(expect))
-                        if (e.startsWith(QLatin1Char('#')))
-                            own << e;
-                    return own;
-                }());
-            }
-        }, &ran);
+                if (lines->isVisible()) {
+                    openAtEnd = QStringLiteral("lines");
+                    checkExpectations(s, lines, [&] {
+                        QStringList own;
+                        for (const QString &e : s.expand(expect))
+                            if (e.startsWith(QLatin1Char('#')))
+                                own << e;
+                        return own;
+                    }());
+                }
+            },
+            &ran);
         QTest::mouseClick(header.CmdItemsOrdered, Qt::LeftButton);
         QVERIFY(ran);
     };
@@ -599,7 +602,8 @@ void TestOrdersSession::captionsWholeAndClear()
         QVERIFY2(inside.contains(b->geometry()), qPrintable(text + QStringLiteral(" leaves the window")));
         for (QWidget *c : controls)
             if (c != b && visible(c))
-                QVERIFY2(!b->geometry().intersects(c->geometry()), qPrintable(text + QStringLiteral(" overlaps ") + c->objectName()));
+                QVERIFY2(!b->geometry().intersects(c->geometry()),
+                         qPrintable(text + QStringLiteral(" overlaps ") + c->objectName()));
     }
 }
 

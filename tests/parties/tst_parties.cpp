@@ -3,9 +3,9 @@
 // close, captions, layout and the cursor.
 #include "busycursor.h"
 #include "fixture.h"
-#include "partylistform.h"
 #include "gridkeys.h"
 #include "messagebox.h"
+#include "partylistform.h"
 #include "sortindex.h"
 #include "twips.h"
 
@@ -65,8 +65,7 @@ struct PartyList {
     }
     void add(const QString &id, const QString &name, const QString &city)
     {
-        fx.exec(QStringLiteral("INSERT INTO %1 (%2, %3, CITY, ST) VALUES (?,?,?,'TX')")
-                    .arg(side.table, side.codeField, nameField()),
+        fx.exec(QStringLiteral("INSERT INTO %1 (%2, %3, CITY, ST) VALUES (?,?,?,'TX')").arg(side.table, side.codeField, nameField()),
                 {id, name, city});
     }
     QString nameField() const { return side.columns[1].dataField; }
@@ -204,7 +203,7 @@ void TestParties::cellChecks()
     QCOMPARE(l.cell(row, col), accepted ? text : before); // a refused change reverts
     if (inNewRow) {
         QCOMPARE(bool(l.form->addmode), accepted); // a refused first change begins no row
-        QCOMPARE(l.count(), countBefore); // nothing stored until the row is left
+        QCOMPARE(l.count(), countBefore);          // nothing stored until the row is left
         if (!accepted) {
             // The row holds nothing after the refusal: it is dropped, and
             // leaving it stores no empty party.
@@ -434,7 +433,7 @@ void TestParties::closeStoresTypedNewRow()
 void TestParties::newRowNeedsIdAndName_data()
 {
     QTest::addColumn<bool>("vendor");
-    QTest::addColumn<int>("typedCol"); // the one cell typed into the new row
+    QTest::addColumn<int>("typedCol");  // the one cell typed into the new row
     QTest::addColumn<QString>("leave"); // "row", "close"
     for (bool vendor : {false, true})
         for (int c : {0, 1, 2})
@@ -492,19 +491,33 @@ void TestParties::captionsLayoutAndColumns()
         QRect window; // twips
         QRect gridRect, dataRect, searchRect, closeRect;
     };
-    const Expect e = vendor
-        ? Expect{"FrmVendlst", "Vendor Maintenance", "Vendors", "Vendor List", "CmdSearch", "Command1",
-                 {"Vendor Id No", "Vendor Name", "Address", "City", "ST", "Zip Code", "Phone", "Fax Number", "Contact"},
-                 {1095, 2220, 2445, 1755, 405, 1545, 1770, 1545, 3570},
-                 QRect(120, 990, 11700, 7065), qm::twipsRect(45, 105, 11550, 6045),
-                 qm::twipsRect(810, 6495, 2820, 300), qm::twipsRect(6150, 6405, 1365, 450),
-                 qm::twipsRect(8925, 6390, 1260, 450)}
-        : Expect{"FrmCustlst", "Customer Master Maintenance", "Customers", "Customer List", "CmdFind", "CmdReturn",
-                 {"Customer Id", "Name", "Address", "City", "ST", "Zip Code", "Phone", "Fax", "Contact"},
-                 {1320, 2220, 2760, 1980, 375, 1125, 1845, 1545, 3720},
-                 QRect(90, 945, 11805, 7515), qm::twipsRect(120, 255, 11535, 6495),
-                 qm::twipsRect(780, 6915, 4485, 300), qm::twipsRect(6375, 6885, 1275, 450),
-                 qm::twipsRect(8910, 6870, 1275, 450)};
+    const Expect e =
+        vendor ? Expect{"FrmVendlst",
+                        "Vendor Maintenance",
+                        "Vendors",
+                        "Vendor List",
+                        "CmdSearch",
+                        "Command1",
+                        {"Vendor Id No", "Vendor Name", "Address", "City", "ST", "Zip Code", "Phone", "Fax Number", "Contact"},
+                        {1095, 2220, 2445, 1755, 405, 1545, 1770, 1545, 3570},
+                        QRect(120, 990, 11700, 7065),
+                        qm::twipsRect(45, 105, 11550, 6045),
+                        qm::twipsRect(810, 6495, 2820, 300),
+                        qm::twipsRect(6150, 6405, 1365, 450),
+                        qm::twipsRect(8925, 6390, 1260, 450)}
+               : Expect{"FrmCustlst",
+                        "Customer Master Maintenance",
+                        "Customers",
+                        "Customer List",
+                        "CmdFind",
+                        "CmdReturn",
+                        {"Customer Id", "Name", "Address", "City", "ST", "Zip Code", "Phone", "Fax", "Contact"},
+                        {1320, 2220, 2760, 1980, 375, 1125, 1845, 1545, 3720},
+                        QRect(90, 945, 11805, 7515),
+                        qm::twipsRect(120, 255, 11535, 6495),
+                        qm::twipsRect(780, 6915, 4485, 300),
+                        qm::twipsRect(6375, 6885, 1275, 450),
+                        qm::twipsRect(8910, 6870, 1275, 450)};
     QCOMPARE(f.objectName(), e.form);
     QCOMPARE(f.windowTitle(), e.caption);
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));

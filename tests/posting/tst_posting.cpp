@@ -1,11 +1,11 @@
 // The inventory update through its window: the figures of the edge cases, the
 // progress line, the same figures as a literal line-by-line posting on random
 // small files, engine errors part-way, and runs killed part-way.
+#include "busycursor.h"
 #include "connectionfile.h"
 #include "dbcopy.h"
 #include "fixture.h"
 #include "formats.h"
-#include "busycursor.h"
 #include "messagebox.h"
 #include "postingdialog.h"
 #include "recordset.h"
@@ -71,7 +71,8 @@ void build(Fixture &f, const QStringList &script)
                    {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3])});
         } else if (kind == QLatin1String("olderfile")) {
             // The unique index on the item code, as each engine names it.
-            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"INVENT.ITEMCODE\"") : QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
+            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"INVENT.ITEMCODE\"")
+                                : QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
         } else if (kind == QLatin1String("nounique")) {
             f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"POHDR.ORDERNO\"") : QStringLiteral("DROP INDEX \"POHDR_ORDERNO\""));
         } else {
@@ -94,11 +95,10 @@ QString number(const QVariant &v)
 QStringList figures(qm::Database &db)
 {
     QStringList out;
-    qm::Statement q = db.exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {},
-                          "test");
+    qm::Statement q =
+        db.exec(QStringLiteral("SELECT ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST FROM INVENT ORDER BY rowid"), {}, "test");
     while (q.next())
-        out << QStringList{q.value(0).toString(), number(q.value(1)), number(q.value(2)), number(q.value(3))}.join(
-            QLatin1Char(' '));
+        out << QStringList{q.value(0).toString(), number(q.value(1)), number(q.value(2)), number(q.value(3))}.join(QLatin1Char(' '));
     return out;
 }
 
@@ -160,7 +160,8 @@ void postLineByLine(const std::shared_ptr<qm::Database> &db)
         invent->update();
     }
     for (const bool purchases : {true, false}) {
-        auto headers = qm::Recordset::open(db, RecordSource::ofTable(purchases ? QStringLiteral("POHDR") : QStringLiteral("QTHDR")));
+        auto headers =
+            qm::Recordset::open(db, RecordSource::ofTable(purchases ? QStringLiteral("POHDR") : QStringLiteral("QTHDR")));
         auto lines = qm::Recordset::open(db, RecordSource::ofTable(purchases ? QStringLiteral("PODet") : QStringLiteral("QTDet")));
         for (headers->moveFirst(); !headers->eof(); headers->moveNext()) {
             if (headers->value(QStringLiteral("ordertype")).toString() != (purchases ? QLatin1String("PO") : QLatin1String("IV")))
@@ -210,14 +211,15 @@ QStringList randomScript(quint32 seed)
     const bool older = seed % 2 == 1;
     if (older)
         s << QStringLiteral("olderfile");
-    QStringList stocked = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("O'NEIL"), QStringLiteral("ä1"),
-                           QStringLiteral("Ä1"), QStringLiteral("e5")};
+    QStringList stocked = {QStringLiteral("A"),  QStringLiteral("B"),  QStringLiteral("O'NEIL"),
+                           QStringLiteral("ä1"), QStringLiteral("Ä1"), QStringLiteral("e5")};
     if (older)
         stocked << QStringLiteral("B") << QStringLiteral("a");
     for (const QString &c : stocked)
         s << QStringLiteral("item %1 %2 %3 %4").arg(c).arg(rng.bounded(50)).arg(rng.bounded(500)).arg(rng.bounded(9));
-    const QStringList lineCodes = stocked + QStringList{QStringLiteral("b"), QStringLiteral("o'neil"), QStringLiteral("E5"),
-                                                        QStringLiteral("X9"), QStringLiteral("-")};
+    const QStringList lineCodes = stocked
+                                  + QStringList{QStringLiteral("b"), QStringLiteral("o'neil"), QStringLiteral("E5"),
+                                                QStringLiteral("X9"), QStringLiteral("-")};
     auto pick = [&](const QStringList &from) { return from[int(rng.bounded(int(from.size())))]; };
     auto quantity = [&]() -> QString {
         if (rng.bounded(8) == 0)
@@ -231,8 +233,8 @@ QStringList randomScript(quint32 seed)
         const int headers = 4 + int(rng.bounded(6));
         for (int h = 0; h < headers; ++h) {
             const QString no = h == 2 ? QStringLiteral("N'%1").arg(h) : QStringLiteral("N%1").arg(h);
-            s << QStringLiteral("%1 %2 %3").arg(purchases ? QStringLiteral("po") : QStringLiteral("so"), no,
-                                                pick(purchases ? poTypes : soTypes));
+            s << QStringLiteral("%1 %2 %3")
+                     .arg(purchases ? QStringLiteral("po") : QStringLiteral("so"), no, pick(purchases ? poTypes : soTypes));
         }
         const int lines = 10 + int(rng.bounded(25));
         for (int l = 0; l < lines; ++l) {
@@ -317,10 +319,10 @@ void TestPosting::initTestCase()
     m_big = std::make_unique<QTemporaryDir>();
     QVERIFY(m_big->isValid());
     QProcess makedb;
-    makedb.start(QStringLiteral(MAKEDB), {QStringLiteral("--items"), QStringLiteral("1000"), QStringLiteral("--parties"),
-                                          QStringLiteral("50"), QStringLiteral("--orders"), QString::number(BigOrders),
-                                          QStringLiteral("--sales"), QString::number(BigOrders), QStringLiteral("--lines"),
-                                          QStringLiteral("5"), qm::Database::pathIn(m_big->path())});
+    makedb.start(QStringLiteral(MAKEDB),
+                 {QStringLiteral("--items"), QStringLiteral("1000"), QStringLiteral("--parties"), QStringLiteral("50"),
+                  QStringLiteral("--orders"), QString::number(BigOrders), QStringLiteral("--sales"), QString::number(BigOrders),
+                  QStringLiteral("--lines"), QStringLiteral("5"), qm::Database::pathIn(m_big->path())});
     QVERIFY(makedb.waitForFinished(120000));
     QCOMPARE(makedb.exitCode(), 0);
     m_bigBefore = ::figures(*qm::Database::open(qm::Database::pathIn(m_big->path())));
@@ -338,31 +340,26 @@ void TestPosting::figures_data()
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("worked example") << L({"item W 99 99 99", "po 1 PO", "pl 1 W 10 20", "pl 1 W 30 90",
-                                                   "so 1 IV", "sl 1 W 8"})
+    QTest::newRow("worked example") << L({"item W 99 99 99", "po 1 PO", "pl 1 W 10 20", "pl 1 W 30 90", "so 1 IV", "sl 1 W 8"})
                                     << L({"W 32 88 2.75"});
-    QTest::newRow("an item with no lines is set to zero") << L({"item Z 5 50 10", "item W", "po 1 PO", "pl 1 W 1 3"})
-                                                          << L({"Z 0 0 0", "W 1 3 3"});
-    QTest::newRow("sold but never bought") << L({"item S 3 30 10", "so 1 IV", "sl 1 S 4"})
-                                           << L({"S -4 0 0"});
+    QTest::newRow("an item with no lines is set to zero")
+        << L({"item Z 5 50 10", "item W", "po 1 PO", "pl 1 W 1 3"}) << L({"Z 0 0 0", "W 1 3 3"});
+    QTest::newRow("sold but never bought") << L({"item S 3 30 10", "so 1 IV", "sl 1 S 4"}) << L({"S -4 0 0"});
     QTest::newRow("purchases netting to quantity 0 keep their value")
         << L({"item N", "po 1 PO", "pl 1 N 5 50", "po 2 PO", "pl 2 N -5 -40"}) << L({"N 0 10 0"});
     QTest::newRow("a line of an unknown item changes nothing")
         << L({"item K", "po 1 PO", "pl 1 UNKNOWN 5 50", "pl 1 K 2 8"}) << L({"K 2 8 4"});
-    QTest::newRow("two items with one code each take every line in full")
-        << L({"olderfile", "item D 1 1 1", "item X", "item D 7 7 7", "po 1 PO", "pl 1 D 4 10", "pl 1 D 6 20",
-                       "so 1 IV", "sl 1 D 5"})
-        << L({"D 5 15 3", "X 0 0 0", "D 5 15 3"});
+    QTest::newRow("two items with one code each take every line in full") << L(
+        {"olderfile", "item D 1 1 1", "item X", "item D 7 7 7", "po 1 PO", "pl 1 D 4 10", "pl 1 D 6 20", "so 1 IV", "sl 1 D 5"})
+                                                                          << L({"D 5 15 3", "X 0 0 0", "D 5 15 3"});
     QTest::newRow("RQ, QT and other types are passed over")
-        << L({"item R", "po 1 RQ", "pl 1 R 10 10", "po 2 po", "pl 2 R 20 20", "po 3 PO", "pl 3 R 1 4",
-                       "so 1 QT", "sl 1 R 1", "so 2 iv", "sl 2 R 1"})
+        << L({"item R", "po 1 RQ", "pl 1 R 10 10", "po 2 po", "pl 2 R 20 20", "po 3 PO", "pl 3 R 1 4", "so 1 QT", "sl 1 R 1",
+              "so 2 iv", "sl 2 R 1"})
         << L({"R 1 4 4"});
     QTest::newRow("purchase and sales order numbers are independent")
-        << L({"item I", "po 7 PO", "pl 7 I 10 30", "so 7 IV", "sl 7 I 2", "so 8 QT", "pl 8 I 100 100"})
-        << L({"I 8 24 3"});
-    QTest::newRow("quotes in codes and order numbers") << L({"item O'NEIL", "po A'1 PO", "pl A'1 O'NEIL 2 5",
-                                                                      "so B''2 IV", "sl B''2 O'NEIL 1"})
-                                                       << L({"O'NEIL 1 2.5 2.5"});
+        << L({"item I", "po 7 PO", "pl 7 I 10 30", "so 7 IV", "sl 7 I 2", "so 8 QT", "pl 8 I 100 100"}) << L({"I 8 24 3"});
+    QTest::newRow("quotes in codes and order numbers")
+        << L({"item O'NEIL", "po A'1 PO", "pl A'1 O'NEIL 2 5", "so B''2 IV", "sl B''2 O'NEIL 1"}) << L({"O'NEIL 1 2.5 2.5"});
     QTest::newRow("codes and order numbers compare without case, as everywhere")
         << L({"item Ab", "item Äb", "po x1 PO", "pl X1 aB 2 6", "pl x1 äB 1 1"}) << L({"Ab 2 6 3", "Äb 0 0 0"});
     // 0.1 + 0.2 + 0.3 is not 0.2 + 0.3 + 0.1 in binary: the lines are added
@@ -377,8 +374,7 @@ void TestPosting::figures_data()
     QTest::newRow("two headers of one order number each take its lines")
         << L({"nounique", "item D", "po x1 PO", "pl X1 D 1 2", "po X1 PO", "po x1 RQ", "pl x1 D 1 1"}) << L({"D 4 6 1.5"});
     QTest::newRow("empty quantities and amounts post as 0")
-        << L({"item E", "po 1 PO", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3", "so 1 IV", "sl 1 E -"})
-        << L({"E 10 5 0.5"});
+        << L({"item E", "po 1 PO", "pl 1 E 10 -", "pl 1 E - 5", "pl 1 - 3 3", "so 1 IV", "sl 1 E -"}) << L({"E 10 5 0.5"});
     QTest::newRow("no orders at all") << L({"item Q 1 2 2"}) << L({"Q 0 0 0"});
     QTest::newRow("no items at all") << L({"po 1 PO", "pl 1 A 1 1", "so 1 IV", "sl 1 A 1"}) << QStringList{};
 }
@@ -405,15 +401,15 @@ void TestPosting::progressLine_data()
 
     QTest::newRow("both passes") << 3 << 2
                                  << L({"Processing Purchase Orders:   1  Of  3", "Processing Purchase Orders:   3  Of  3",
-                                                "Processing Sales Orders:   1  Of  2", "Processing Sales Orders:   2  Of  2",
-                                                "Inventory File Update Completed"});
+                                       "Processing Sales Orders:   1  Of  2", "Processing Sales Orders:   2  Of  2",
+                                       "Inventory File Update Completed"});
     QTest::newRow("no purchase orders: no line for them")
         << 0 << 1 << L({"Processing Sales Orders:   1  Of  1", "Inventory File Update Completed"});
     QTest::newRow("no orders at all") << 0 << 0 << L({"Inventory File Update Completed"});
     QTest::newRow("more headers than a 16-bit counter holds")
         << 40000 << 1
         << L({"Processing Purchase Orders:   1  Of  40000", "Processing Purchase Orders:   40000  Of  40000",
-                       "Processing Sales Orders:   1  Of  1", "Inventory File Update Completed"});
+              "Processing Sales Orders:   1  Of  1", "Inventory File Update Completed"});
 }
 
 void TestPosting::progressLine()
@@ -479,14 +475,12 @@ void TestPosting::engineErrorStopsTheRunAndLeavesTheItems()
     Fixture f;
     build(f, L({"item A 7 70 10", "item B 1 1 1", "po 1 PO", "pl 1 A 2 4", "pl 1 B 3 9"}));
     // Another program's rule refuses B's new figures part-way through the writing.
-    if (f.onServer())
-    {
+    if (f.onServer()) {
         f.exec(QStringLiteral("CREATE FUNCTION refuse_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                               "IF NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 THEN RAISE EXCEPTION 'item B is held'; END IF; "
                               "RETURN NEW; END $$"));
         f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT FOR EACH ROW EXECUTE FUNCTION refuse_b()"));
-    }
-    else
+    } else
         f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT WHEN NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 "
                               "BEGIN SELECT RAISE(ABORT, 'item B is held'); END"));
     const Run r = post(f.dir.path());

@@ -63,8 +63,10 @@ QStringList orders(qm::Database &db)
 {
     QStringList out;
     const char *const queries[] = {
-        "SELECT 'PO ' || ORDERNO || ' ' || (SELECT count(*) FROM PODET AS d WHERE d.ORDERNO = h.ORDERNO) FROM POHDR AS h ORDER BY rowid",
-        "SELECT 'SO ' || ORDERNO || ' ' || (SELECT count(*) FROM QTDET AS d WHERE d.ORDERNO = h.ORDERNO) FROM QTHDR AS h ORDER BY rowid",
+        "SELECT 'PO ' || ORDERNO || ' ' || (SELECT count(*) FROM PODET AS d WHERE d.ORDERNO = h.ORDERNO) FROM POHDR AS h ORDER "
+        "BY rowid",
+        "SELECT 'SO ' || ORDERNO || ' ' || (SELECT count(*) FROM QTDET AS d WHERE d.ORDERNO = h.ORDERNO) FROM QTHDR AS h ORDER "
+        "BY rowid",
         "SELECT 'PL ' || ORDERNO || ' ' || count(*) FROM PODET AS d WHERE NOT EXISTS "
         "(SELECT 1 FROM POHDR AS h WHERE h.ORDERNO = d.ORDERNO) GROUP BY ORDERNO ORDER BY ORDERNO",
         "SELECT 'SL ' || ORDERNO || ' ' || count(*) FROM QTDET AS d WHERE NOT EXISTS "
@@ -169,10 +171,10 @@ void TestPurge::initTestCase()
     QVERIFY(m_big->isValid());
     const QString path = qm::Database::pathIn(m_big->path());
     QProcess makedb;
-    makedb.start(QStringLiteral(MAKEDB), {QStringLiteral("--items"), QStringLiteral("500"), QStringLiteral("--parties"),
-                                          QStringLiteral("20"), QStringLiteral("--orders"), QString::number(BigOrders),
-                                          QStringLiteral("--sales"), QString::number(BigOrders), QStringLiteral("--lines"),
-                                          QStringLiteral("5"), path});
+    makedb.start(QStringLiteral(MAKEDB),
+                 {QStringLiteral("--items"), QStringLiteral("500"), QStringLiteral("--parties"), QStringLiteral("20"),
+                  QStringLiteral("--orders"), QString::number(BigOrders), QStringLiteral("--sales"), QString::number(BigOrders),
+                  QStringLiteral("--lines"), QStringLiteral("5"), path});
     QVERIFY(makedb.waitForFinished(120000));
     QCOMPARE(makedb.exitCode(), 0);
     {
@@ -180,8 +182,10 @@ void TestPurge::initTestCase()
         qm::Database::Transaction tx(*db);
         for (int i = 0; i < 50; ++i) {
             const QString no = QStringLiteral("X%1").arg(i);
-            db->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, 'PO', '2020-02-01')"), {no}, "test");
-            db->exec(QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, 'IV', '2020-02-01')"), {no}, "test");
+            db->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, 'PO', '2020-02-01')"), {no},
+                     "test");
+            db->exec(QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, 'IV', '2020-02-01')"), {no},
+                     "test");
             db->exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO) VALUES (?, 10)"), {QStringLiteral("Y%1").arg(i)}, "test");
             db->exec(QStringLiteral("INSERT INTO QTDET (ORDERNO, LINENO) VALUES (?, 10)"), {QStringLiteral("Y%1").arg(i)}, "test");
         }
@@ -217,12 +221,11 @@ void TestPurge::purgedOrders_data()
     QTest::newRow("a header without lines goes alone, lines without a header stay")
         << QStringLiteral("1995,12,31") << L({"po H PO 1990-01-01 0", "pl ZZ 3", "so G IV 1990-01-01 0", "sl YY 2"})
         << L({"PL ZZ 3", "SL YY 2"});
-    QTest::newRow("a header without a date stays") << QStringLiteral("1995,12,31")
-                                                   << L({"po N PO - 2", "so M IV - 1"}) << L({"PO N 2", "SO M 1"});
-    QTest::newRow("quotes in order numbers") << QStringLiteral("1995,12,31")
-                                             << L({"po O'1 PO 1990-01-01 2", "po O''2 PO 1999-01-01 1",
-                                                   "so O'1 IV 1990-01-01 1"})
-                                             << L({"PO O''2 1"});
+    QTest::newRow("a header without a date stays")
+        << QStringLiteral("1995,12,31") << L({"po N PO - 2", "so M IV - 1"}) << L({"PO N 2", "SO M 1"});
+    QTest::newRow("quotes in order numbers")
+        << QStringLiteral("1995,12,31") << L({"po O'1 PO 1990-01-01 2", "po O''2 PO 1999-01-01 1", "so O'1 IV 1990-01-01 1"})
+        << L({"PO O''2 1"});
     QTest::newRow("purchase and sales order numbers are independent")
         << QStringLiteral("1995,12,31") << L({"po 7 PO 1990-01-01 2", "so 7 QT 1990-01-01 3"}) << L({"SO 7 3"});
     QTest::newRow("order numbers compare without case, as everywhere")
@@ -248,8 +251,7 @@ void TestPurge::badCutOffIsRefused_data()
 {
     QTest::addColumn<QString>("cutOff");
     for (const char *text : {"1995-12-31", "12/31/1995", "1995,12,3", "1995,2,03", " 1995,12,31", "1995,12,31 ", "95,12,31",
-                             "1995,12,31,", "19951231", "abcd,ef,gh", "1995,02,30", "1995,13,01", "1995,00,10",
-                             "１９９５,12,31"})
+                             "1995,12,31,", "19951231", "abcd,ef,gh", "1995,02,30", "1995,13,01", "1995,00,10", "１９９５,12,31"})
         QTest::newRow(text) << QString::fromUtf8(text);
 }
 
@@ -415,16 +417,16 @@ void TestPurge::killedRunLeavesWholeOrders()
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
         }
-        qm::Statement orphans = db->exec(
-            QStringLiteral("SELECT (SELECT count(*) FROM PODET WHERE ORDERNO LIKE 'Y%') + (SELECT count(*) FROM QTDET WHERE ORDERNO LIKE 'Y%')"),
-            {}, "test");
+        qm::Statement orphans = db->exec(QStringLiteral("SELECT (SELECT count(*) FROM PODET WHERE ORDERNO LIKE 'Y%') + (SELECT "
+                                                        "count(*) FROM QTDET WHERE ORDERNO LIKE 'Y%')"),
+                                         {}, "test");
         QVERIFY(orphans.next());
         QCOMPARE(orphans.value(0).toInt(), 100);
         // The run was cut part-way: something of the killed pass is still to purge.
         qm::Statement left = db->exec(pass.startsWith(QLatin1String("Processing Purchase"))
-                                      ? QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= ?")
-                                      : QStringLiteral("SELECT count(*) FROM QTHDR WHERE ORDERDATE <= ?"),
-                                  {QString(bigCutOff()).replace(QLatin1Char(','), QLatin1Char('-'))}, "test");
+                                          ? QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= ?")
+                                          : QStringLiteral("SELECT count(*) FROM QTHDR WHERE ORDERDATE <= ?"),
+                                      {QString(bigCutOff()).replace(QLatin1Char(','), QLatin1Char('-'))}, "test");
         QVERIFY(left.next());
         QVERIFY2(left.value(0).toInt() > 0, "the run ended before it was killed");
     }
@@ -490,7 +492,8 @@ void TestPurge::ordersAddedDuringARunWaitForTheNext()
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR WHERE ORDERDATE <= '1995-12-31'")).toString(),
              QStringLiteral("1"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT %1 FROM POHDR WHERE ORDERDATE <= '1995-12-31'")
-                          .arg(f.onServer() ? QStringLiteral("string_agg(ORDERNO::text, ',')") : QStringLiteral("group_concat(ORDERNO)")))
+                          .arg(f.onServer() ? QStringLiteral("string_agg(ORDERNO::text, ',')")
+                                            : QStringLiteral("group_concat(ORDERNO)")))
                  .toString(),
              QStringLiteral("new"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM POHDR")).toInt(), 4499 + 1);

@@ -31,7 +31,9 @@ QString compareGolden(const QString &name, const QByteArray &actual)
     }
     QFile f(path);
     if (!f.exists())
-        return QStringLiteral("the expected file %1 is missing (run the test with QM_UPDATE_GOLDEN=1 to write it, then review it)").arg(path);
+        return QStringLiteral(
+                   "the expected file %1 is missing (run the test with QM_UPDATE_GOLDEN=1 to write it, then review it)")
+            .arg(path);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("the expected file %1 cannot be read").arg(path);
     const QByteArray expected = f.readAll();

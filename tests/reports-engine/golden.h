@@ -11,8 +11,8 @@ QString compareGolden(const QString &name, const QByteArray &actual);
 
 } // namespace qmtest
 
-#define QM_COMPARE_GOLDEN(name, actual)                                      \
-    do {                                                                     \
-        const QString goldenError_ = qmtest::compareGolden((name), (actual)); \
-        QVERIFY2(goldenError_.isEmpty(), qPrintable(goldenError_));          \
+#define QM_COMPARE_GOLDEN(name, actual)                                                                                          \
+    do {                                                                                                                         \
+        const QString goldenError_ = qmtest::compareGolden((name), (actual));                                                    \
+        QVERIFY2(goldenError_.isEmpty(), qPrintable(goldenError_));                                                              \
     } while (false)

@@ -13,14 +13,14 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QLocale>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <unistd.h>
@@ -35,33 +35,41 @@ const QString kList = QStringLiteral(QM_SOURCE_DIR "/tests/reports-engine/fixtur
 
 void fill(qmtest::Fixture &f)
 {
-    f.exec(QStringLiteral("INSERT INTO Company VALUES ('Three Rivers Trading Co', '1450 Liberty Ave', 'Pittsburgh', 'PA', '15222', "
-                          "'412-555-0100', '412-555-0101', 0.07)"));
-    f.exec(QStringLiteral("INSERT INTO VENDOR VALUES ('V1', 'Smith, Jones & Co', '12 Bay St', 'Erie', 'PA', '16501', '814-555-0100', NULL, 'Ann Lee')"));
-    f.exec(QStringLiteral("INSERT INTO VENDOR VALUES ('V2', 'The \"Best\" Supply', '9 Elm St', 'Akron', 'OH', '44308', NULL, NULL, NULL)"));
-    f.exec(QStringLiteral("INSERT INTO CUSTOMER VALUES ('C1', 'Hilltop Builders', '18 Summit Ave', 'Pittsburgh', 'PA', '15213', '412-555-0211', NULL, 'Frank Russo')"));
-    const QString hdr = QStringLiteral("INSERT INTO POHDR VALUES (?,?,?,?,?,'C1','Hilltop Builders','Truck','Net 30',?,?,?,?,?,?,?,?)");
+    f.exec(
+        QStringLiteral("INSERT INTO Company VALUES ('Three Rivers Trading Co', '1450 Liberty Ave', 'Pittsburgh', 'PA', '15222', "
+                       "'412-555-0100', '412-555-0101', 0.07)"));
+    f.exec(QStringLiteral("INSERT INTO VENDOR VALUES ('V1', 'Smith, Jones & Co', '12 Bay St', 'Erie', 'PA', '16501', "
+                          "'814-555-0100', NULL, 'Ann Lee')"));
+    f.exec(QStringLiteral(
+        "INSERT INTO VENDOR VALUES ('V2', 'The \"Best\" Supply', '9 Elm St', 'Akron', 'OH', '44308', NULL, NULL, NULL)"));
+    f.exec(QStringLiteral("INSERT INTO CUSTOMER VALUES ('C1', 'Hilltop Builders', '18 Summit Ave', 'Pittsburgh', 'PA', '15213', "
+                          "'412-555-0211', NULL, 'Frank Russo')"));
+    const QString hdr =
+        QStringLiteral("INSERT INTO POHDR VALUES (?,?,?,?,?,'C1','Hilltop Builders','Truck','Net 30',?,?,?,?,?,?,?,?)");
     const QVariant null;
-    f.exec(hdr, {QStringLiteral("1001"), QStringLiteral("1996-03-15"), QStringLiteral("PO"), QStringLiteral("V1"), QStringLiteral("Smith, Jones & Co"),
-                 QStringLiteral("Ann Lee"), QStringLiteral("Rush, please"), 1234.5, 1000.0, 70.0, 0.07, null, 25.0});
-    f.exec(hdr, {QStringLiteral("1002"), QStringLiteral("1996-03-20"), QStringLiteral("PO"), QStringLiteral("V2"), QStringLiteral("The \"Best\" Supply"),
-                 null, null, -50.0, 0.0, 0.0, 0.07, 5.0, null});
-    f.exec(hdr, {QStringLiteral("1003"), QStringLiteral("1996-03-31"), QStringLiteral("RQ"), QStringLiteral("V1"), QStringLiteral("Smith, Jones & Co"),
-                 null, QStringLiteral("Quote by\nFriday"), 300.0, 0.0, 0.0, 0.0825, null, null});
-    f.exec(hdr, {QStringLiteral("10000"), QStringLiteral("1996-04-01"), QStringLiteral("PO"), QStringLiteral("V2"), QStringLiteral("The \"Best\" Supply"),
-                 null, null, 99.99, 99.99, 7.0, 0.07, 0.0, 10.0});
-    f.exec(hdr, {QStringLiteral("0123"), QStringLiteral("1996-03-14"), QStringLiteral("PO"), QStringLiteral("V1"), QStringLiteral("Smith, Jones & Co"),
-                 null, null, 12.8, 0.0, 0.0, 0.07, null, null});
+    f.exec(hdr, {QStringLiteral("1001"), QStringLiteral("1996-03-15"), QStringLiteral("PO"), QStringLiteral("V1"),
+                 QStringLiteral("Smith, Jones & Co"), QStringLiteral("Ann Lee"), QStringLiteral("Rush, please"), 1234.5, 1000.0,
+                 70.0, 0.07, null, 25.0});
+    f.exec(hdr, {QStringLiteral("1002"), QStringLiteral("1996-03-20"), QStringLiteral("PO"), QStringLiteral("V2"),
+                 QStringLiteral("The \"Best\" Supply"), null, null, -50.0, 0.0, 0.0, 0.07, 5.0, null});
+    f.exec(hdr,
+           {QStringLiteral("1003"), QStringLiteral("1996-03-31"), QStringLiteral("RQ"), QStringLiteral("V1"),
+            QStringLiteral("Smith, Jones & Co"), null, QStringLiteral("Quote by\nFriday"), 300.0, 0.0, 0.0, 0.0825, null, null});
+    f.exec(hdr, {QStringLiteral("10000"), QStringLiteral("1996-04-01"), QStringLiteral("PO"), QStringLiteral("V2"),
+                 QStringLiteral("The \"Best\" Supply"), null, null, 99.99, 99.99, 7.0, 0.07, 0.0, 10.0});
+    f.exec(hdr, {QStringLiteral("0123"), QStringLiteral("1996-03-14"), QStringLiteral("PO"), QStringLiteral("V1"),
+                 QStringLiteral("Smith, Jones & Co"), null, null, 12.8, 0.0, 0.0, 0.07, null, null});
     const QString det = QStringLiteral("INSERT INTO PODET VALUES (?,?,?,?,?,?,?,?,?,?)");
-    f.exec(det, {QStringLiteral("1001"), 10.0, QStringLiteral("HW-1001"), 100.0, QStringLiteral("EA"), QStringLiteral("Claw Hammer 16 oz"),
-                 QStringLiteral("Fiberglass handle"), 6.4, 640.0, QStringLiteral("T")});
-    f.exec(det, {QStringLiteral("1001"), 20.0, QStringLiteral("FS-2001"), 2.5, QStringLiteral("BOX"), QStringLiteral("Wood Screws #8 x 1 1/4\""),
-                 null, 237.8, 594.5, null});
-    f.exec(det, {QStringLiteral("1002"), 10.0, QStringLiteral("HW-1040"), -10.0, QStringLiteral("EA"), QStringLiteral("Utility Knife, returned"),
-                 null, 5.0, -50.0, null});
-    f.exec(det, {QStringLiteral("10000"), 10.0, null, 1.0, null, QStringLiteral("Freight, special"), null, 99.99, 99.99, QStringLiteral("T")});
-    f.exec(det, {QStringLiteral("0123"), 10.0, QStringLiteral("PL-4002"), 40.0, QStringLiteral("EA"), QStringLiteral("PVC Elbow 1/2 in 90 deg"),
-                 QStringLiteral("Slip x slip"), 0.32, 12.8, null});
+    f.exec(det, {QStringLiteral("1001"), 10.0, QStringLiteral("HW-1001"), 100.0, QStringLiteral("EA"),
+                 QStringLiteral("Claw Hammer 16 oz"), QStringLiteral("Fiberglass handle"), 6.4, 640.0, QStringLiteral("T")});
+    f.exec(det, {QStringLiteral("1001"), 20.0, QStringLiteral("FS-2001"), 2.5, QStringLiteral("BOX"),
+                 QStringLiteral("Wood Screws #8 x 1 1/4\""), null, 237.8, 594.5, null});
+    f.exec(det, {QStringLiteral("1002"), 10.0, QStringLiteral("HW-1040"), -10.0, QStringLiteral("EA"),
+                 QStringLiteral("Utility Knife, returned"), null, 5.0, -50.0, null});
+    f.exec(det, {QStringLiteral("10000"), 10.0, null, 1.0, null, QStringLiteral("Freight, special"), null, 99.99, 99.99,
+                 QStringLiteral("T")});
+    f.exec(det, {QStringLiteral("0123"), 10.0, QStringLiteral("PL-4002"), 40.0, QStringLiteral("EA"),
+                 QStringLiteral("PVC Elbow 1/2 in 90 deg"), QStringLiteral("Slip x slip"), 0.32, 12.8, null});
 }
 
 QByteArray readAll(const QString &path)
@@ -70,10 +78,7 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString expandDir(QString s, const QString &dir)
-{
-    return s.replace(QStringLiteral("$DIR"), dir);
-}
+QString expandDir(QString s, const QString &dir) { return s.replace(QStringLiteral("$DIR"), dir); }
 
 } // namespace
 
@@ -110,14 +115,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tpl");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("comma separated") << kList << "4" << "list.csv";
-        QTest::newRow("tab separated") << kList << "1" << "list.tsv";
-        QTest::newRow("record format") << kList << "0" << "list.rec";
-        QTest::newRow("text format") << kList << "2" << "list.txt";
-        QTest::newRow("DIF") << kList << "3" << "list.dif";
-        QTest::newRow("tab separated text") << kList << "6" << "list-tabtext.txt";
-        QTest::newRow("purchase orders, comma separated") << kPorder << "4" << "porder.csv";
-        QTest::newRow("purchase orders, text format") << kPorder << "2" << "porder.txt";
+        QTest::newRow("comma separated") << kList << "4"
+                                         << "list.csv";
+        QTest::newRow("tab separated") << kList << "1"
+                                       << "list.tsv";
+        QTest::newRow("record format") << kList << "0"
+                                       << "list.rec";
+        QTest::newRow("text format") << kList << "2"
+                                     << "list.txt";
+        QTest::newRow("DIF") << kList << "3"
+                             << "list.dif";
+        QTest::newRow("tab separated text") << kList << "6"
+                                            << "list-tabtext.txt";
+        QTest::newRow("purchase orders, comma separated") << kPorder << "4"
+                                                          << "porder.csv";
+        QTest::newRow("purchase orders, text format") << kPorder << "2"
+                                                      << "porder.txt";
     }
     void fileTypes()
     {
@@ -168,38 +181,63 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         const QString ok = kList;
         const QString out = QStringLiteral("$DIR/out.csv");
-        QTest::newRow("missing template") << "$DIR/nothere.rpt" << 2 << "4" << out << 1 << "" << ""
-                                          << QStringList{"The report template '$DIR/nothere.rpt' does not exist."};
-        QTest::newRow("template is a folder") << "$DIR" << 2 << "4" << out << 1 << "" << "" << QStringList{"'$DIR' is not a file"};
-        QTest::newRow("template not JSON") << "$DIR/broken.rpt" << 2 << "4" << out << 1 << "" << ""
-                                           << QStringList{"The report template '$DIR/broken.rpt' could not be read:", "at line 3, column"};
-        QTest::newRow("template names an unknown table") << "$DIR/badtable.rpt" << 2 << "4" << out << 1 << "" << ""
-                                                         << QStringList{"'$DIR/badtable.rpt' is not valid: table: the table \"ORDERS\" is not known"};
-        QTest::newRow("template names an unknown field") << "$DIR/badfield.rpt" << 2 << "4" << out << 1 << "" << ""
-                                                         << QStringList{"'$DIR/badfield.rpt' is not valid: columns[1].field: the table POHDR has no field \"ORDERNUM\""};
-        QTest::newRow("template with a misspelt key") << "$DIR/badkey.rpt" << 2 << "4" << out << 1 << "" << ""
-                                                      << QStringList{"'$DIR/badkey.rpt' is not valid: (top level): the key \"colums\" is not known"};
-        QTest::newRow("file in a missing folder") << ok << 2 << "4" << "$DIR/missing/out.csv" << 1 << "" << ""
-                                                  << QStringList{"The report file '$DIR/missing/out.csv' cannot be written: the folder '$DIR/missing' does not exist."};
-        QTest::newRow("file name empty") << ok << 2 << "4" << "" << 1 << "" << "" << QStringList{"No output file name was given"};
-        QTest::newRow("file type 5") << ok << 2 << "5" << out << 1 << "" << "" << QStringList{"The output file type '5' is not known"};
-        QTest::newRow("file type empty") << ok << 2 << "" << out << 1 << "" << "" << QStringList{"No output file type was chosen"};
-        QTest::newRow("copy count 0") << ok << 1 << "" << "" << 0 << "" << "" << QStringList{"The number of copies must be at least 1 (it is 0)"};
-        QTest::newRow("copy count negative") << ok << 1 << "" << "" << -3 << "" << "" << QStringList{"at least 1 (it is -3)"};
-        QTest::newRow("no destination") << ok << -1 << "" << "" << 1 << "" << "" << QStringList{"No destination was chosen"};
-        QTest::newRow("empty date range") << ok << 2 << "4" << out << 1 << "{pohdr.orderdate}>=date() and {pohdr.orderdate}<=date()" << ""
-                                          << QStringList{"The selection formula {pohdr.orderdate}>=date() and {pohdr.orderdate}<=date() was rejected at position 20: date() is empty"};
-        QTest::newRow("formula on another table") << ok << 2 << "4" << out << 1 << "{qthdr.orderno} in '1' to '9999'" << ""
-                                                  << QStringList{"position 1", "cannot select on the table QTHDR"};
-        QTest::newRow("missing database") << ok << 2 << "4" << out << 1 << "" << "$DIR/none/orders.mdb"
-                                          << QStringList{"The report's database could not be opened: Could not find file '$DIR/none/orders.mdb'."};
-        QTest::newRow("foreign database") << ok << 2 << "4" << out << 1 << "" << "$DIR/broken.rpt"
+        QTest::newRow("missing template") << "$DIR/nothere.rpt" << 2 << "4" << out << 1 << ""
+                                          << "" << QStringList{"The report template '$DIR/nothere.rpt' does not exist."};
+        QTest::newRow("template is a folder") << "$DIR" << 2 << "4" << out << 1 << ""
+                                              << "" << QStringList{"'$DIR' is not a file"};
+        QTest::newRow("template not JSON") << "$DIR/broken.rpt" << 2 << "4" << out << 1 << ""
+                                           << ""
+                                           << QStringList{"The report template '$DIR/broken.rpt' could not be read:",
+                                                          "at line 3, column"};
+        QTest::newRow("template names an unknown table")
+            << "$DIR/badtable.rpt" << 2 << "4" << out << 1 << ""
+            << "" << QStringList{"'$DIR/badtable.rpt' is not valid: table: the table \"ORDERS\" is not known"};
+        QTest::newRow("template names an unknown field")
+            << "$DIR/badfield.rpt" << 2 << "4" << out << 1 << ""
+            << "" << QStringList{"'$DIR/badfield.rpt' is not valid: columns[1].field: the table POHDR has no field \"ORDERNUM\""};
+        QTest::newRow("template with a misspelt key")
+            << "$DIR/badkey.rpt" << 2 << "4" << out << 1 << ""
+            << "" << QStringList{"'$DIR/badkey.rpt' is not valid: (top level): the key \"colums\" is not known"};
+        QTest::newRow("file in a missing folder")
+            << ok << 2 << "4"
+            << "$DIR/missing/out.csv" << 1 << ""
+            << ""
+            << QStringList{"The report file '$DIR/missing/out.csv' cannot be written: the folder '$DIR/missing' does not exist."};
+        QTest::newRow("file name empty") << ok << 2 << "4"
+                                         << "" << 1 << ""
+                                         << "" << QStringList{"No output file name was given"};
+        QTest::newRow("file type 5") << ok << 2 << "5" << out << 1 << ""
+                                     << "" << QStringList{"The output file type '5' is not known"};
+        QTest::newRow("file type empty") << ok << 2 << "" << out << 1 << ""
+                                         << "" << QStringList{"No output file type was chosen"};
+        QTest::newRow("copy count 0") << ok << 1 << ""
+                                      << "" << 0 << ""
+                                      << "" << QStringList{"The number of copies must be at least 1 (it is 0)"};
+        QTest::newRow("copy count negative") << ok << 1 << ""
+                                             << "" << -3 << ""
+                                             << "" << QStringList{"at least 1 (it is -3)"};
+        QTest::newRow("no destination") << ok << -1 << ""
+                                        << "" << 1 << ""
+                                        << "" << QStringList{"No destination was chosen"};
+        QTest::newRow("empty date range")
+            << ok << 2 << "4" << out << 1 << "{pohdr.orderdate}>=date() and {pohdr.orderdate}<=date()"
+            << "" << QStringList{"The selection formula {pohdr.orderdate}>=date() and {pohdr.orderdate}<=date() was rejected at position 20: date() is empty"};
+        QTest::newRow("formula on another table") << ok << 2 << "4" << out << 1 << "{qthdr.orderno} in '1' to '9999'"
+                                                  << "" << QStringList{"position 1", "cannot select on the table QTHDR"};
+        QTest::newRow("missing database")
+            << ok << 2 << "4" << out << 1 << ""
+            << "$DIR/none/orders.mdb"
+            << QStringList{"The report's database could not be opened: Could not find file '$DIR/none/orders.mdb'."};
+        QTest::newRow("foreign database") << ok << 2 << "4" << out << 1 << ""
+                                          << "$DIR/broken.rpt"
                                           << QStringList{"The report's database could not be opened:", "not an order database"};
-        QTest::newRow("no database given") << ok << 2 << "4" << out << 1 << "" << "-" << QStringList{"No database was given"};
+        QTest::newRow("no database given") << ok << 2 << "4" << out << 1 << ""
+                                           << "-" << QStringList{"No database was given"};
         // The superuser reads every file, so a file that fails on reading stands in.
         const QString unreadable = ::geteuid() != 0 ? QStringLiteral("$DIR/locked.rpt") : QStringLiteral("/proc/self/mem");
-        QTest::newRow("template unreadable") << unreadable << 2 << "4" << out << 1 << "" << ""
-                                             << QStringList{QStringLiteral("The report template '%1' could not be read:").arg(unreadable)};
+        QTest::newRow("template unreadable")
+            << unreadable << 2 << "4" << out << 1 << ""
+            << "" << QStringList{QStringLiteral("The report template '%1' could not be read:").arg(unreadable)};
     }
     void failures()
     {
@@ -221,7 +259,8 @@ private Q_SLOTS:
         };
         write("broken.rpt", "{\n  \"quillmarkReport\": 1,\n  \"title\": \"x\" \"table\"\n}\n");
         write("badtable.rpt", R"({"quillmarkReport": 1, "title": "x", "table": "ORDERS", "columns": [{"field": "ORDERNO"}]})");
-        write("badfield.rpt", R"({"quillmarkReport": 1, "title": "x", "table": "POHDR", "columns": [{"field": "ORDERNO"}, {"field": "ORDERNUM"}]})");
+        write("badfield.rpt",
+              R"({"quillmarkReport": 1, "title": "x", "table": "POHDR", "columns": [{"field": "ORDERNO"}, {"field": "ORDERNUM"}]})");
         write("badkey.rpt", R"({"quillmarkReport": 1, "title": "x", "table": "POHDR", "colums": [{"field": "ORDERNO"}]})");
         write("locked.rpt", readAll(kList));
         QFile::setPermissions(QDir(dir).filePath(QStringLiteral("locked.rpt")), QFileDevice::WriteOwner);
@@ -285,7 +324,8 @@ private Q_SLOTS:
         auto *f = new qmtest::Fixture;
         fill(*f);
         for (int i = 0; i < 130; ++i)
-            f->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, VENDORCODE, VENDORNAME, ORDERTOTAL) VALUES (?, '1996-05-01', 'PO', 'V1', 'Smith, Jones & Co', ?)"),
+            f->exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, VENDORCODE, VENDORNAME, ORDERTOTAL) VALUES "
+                                   "(?, '1996-05-01', 'PO', 'V1', 'Smith, Jones & Co', ?)"),
                     {QStringLiteral("2%1").arg(i, 3, 10, QLatin1Char('0')), double(i)});
         QWidget printWindow;
         printWindow.show();
@@ -337,9 +377,11 @@ private Q_SLOTS:
         qmtest::Fixture f;
         fill(f);
         for (int i = 0; i < 70; ++i)
-            f.exec(QStringLiteral("INSERT INTO PODET VALUES ('1001', ?, 'HW-1001', 1, 'EA', 'Claw Hammer 16 oz', NULL, 6.4, 6.4, NULL)"),
+            f.exec(QStringLiteral(
+                       "INSERT INTO PODET VALUES ('1001', ?, 'HW-1001', 1, 'EA', 'Claw Hammer 16 oz', NULL, 6.4, 6.4, NULL)"),
                    {double(30 + 10 * i)});
-        const auto pages = layoutReport(kPorder, f.path, QStringLiteral("{pohdr.orderno} in '1001' to '1001'"), RunOptions{QDate(2024, 5, 17)});
+        const auto pages =
+            layoutReport(kPorder, f.path, QStringLiteral("{pohdr.orderno} in '1001' to '1001'"), RunOptions{QDate(2024, 5, 17)});
         QCOMPARE(pages->documentCount(), 1);
         QCOMPARE(pages->pageCount(), 2);
         const QString first = pages->pageText(0).join(QLatin1Char('\n'));
@@ -362,7 +404,8 @@ private Q_SLOTS:
         qmtest::Fixture f;
         fill(f);
         for (int i = 0; i < 130; ++i)
-            f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, VENDORCODE, VENDORNAME, ORDERTOTAL) VALUES (?, '1996-05-01', 'PO', 'V1', 'Smith, Jones & Co', 1)"),
+            f.exec(QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE, VENDORCODE, VENDORNAME, ORDERTOTAL) VALUES "
+                                  "(?, '1996-05-01', 'PO', 'V1', 'Smith, Jones & Co', 1)"),
                    {QStringLiteral("2%1").arg(i, 3, 10, QLatin1Char('0'))});
         const ReportTemplate t = ReportTemplate::load(kList);
         SelectionFormula none;

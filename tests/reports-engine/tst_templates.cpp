@@ -6,8 +6,8 @@
 #include "formats.h"
 #include "formula.h"
 #include "pagelayout.h"
-#include "reporterror.h"
 #include "reportengine.h"
+#include "reporterror.h"
 
 #include <QDir>
 #include <QLocale>
@@ -73,8 +73,11 @@ private Q_SLOTS:
         // inventory analysis has figures to add up.
         {
             auto db = Database::open(m_db);
-            db->exec(QStringLiteral("UPDATE INVENT SET INVENTQTY = (rowid % 7) * 12, INVENTVALUE = (rowid % 7) * 12 * UNITCOST * 1.04"), {}, "test");
-            db->exec(QStringLiteral("UPDATE INVENT SET INVENTCOST = CASE WHEN INVENTQTY <> 0 THEN INVENTVALUE / INVENTQTY END"), {}, "test");
+            db->exec(QStringLiteral(
+                         "UPDATE INVENT SET INVENTQTY = (rowid % 7) * 12, INVENTVALUE = (rowid % 7) * 12 * UNITCOST * 1.04"),
+                     {}, "test");
+            db->exec(QStringLiteral("UPDATE INVENT SET INVENTCOST = CASE WHEN INVENTQTY <> 0 THEN INVENTVALUE / INVENTQTY END"),
+                     {}, "test");
         }
         m_out = qEnvironmentVariable("QM_REPORT_PDF_DIR", m_dir.path());
         QDir().mkpath(m_out);
@@ -105,10 +108,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("title");
-        QTest::newRow("porder") << "porder.rpt" << "POHDR" << "PO" << "PURCHASE ORDER";
-        QTest::newRow("bidsheet") << "bidsheet.rpt" << "POHDR" << "RQ" << "REQUEST FOR QUOTE";
-        QTest::newRow("quote") << "quote.rpt" << "QTHDR" << "QT" << "QUOTATION";
-        QTest::newRow("invoice") << "invoice.rpt" << "QTHDR" << "IV" << "INVOICE";
+        QTest::newRow("porder") << "porder.rpt"
+                                << "POHDR"
+                                << "PO"
+                                << "PURCHASE ORDER";
+        QTest::newRow("bidsheet") << "bidsheet.rpt"
+                                  << "POHDR"
+                                  << "RQ"
+                                  << "REQUEST FOR QUOTE";
+        QTest::newRow("quote") << "quote.rpt"
+                               << "QTHDR"
+                               << "QT"
+                               << "QUOTATION";
+        QTest::newRow("invoice") << "invoice.rpt"
+                                 << "QTHDR"
+                                 << "IV"
+                                 << "INVOICE";
     }
     void documentsOnePerPage()
     {
@@ -123,8 +138,11 @@ private Q_SLOTS:
         QCOMPARE(r->pageCount(), orders);
         QCOMPARE(r->documentCount(), orders);
         auto db = Database::open(m_db);
-        qm::Statement q = db->exec(QStringLiteral("SELECT ORDERNO, ORDERTOTAL, SALESTAX, MISCAMOUNT, SHIPPING FROM %1 WHERE ORDERTYPE = ? ORDER BY ORDERNO").arg(table),
-                               {type}, "test");
+        qm::Statement q = db->exec(
+            QStringLiteral(
+                "SELECT ORDERNO, ORDERTOTAL, SALESTAX, MISCAMOUNT, SHIPPING FROM %1 WHERE ORDERTYPE = ? ORDER BY ORDERNO")
+                .arg(table),
+            {type}, "test");
         int page = 0;
         while (q.next()) {
             const QString text = r->pageText(page).join(QLatin1Char('\n'));
@@ -142,8 +160,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("table");
-        QTest::newRow("buyrollup") << "buyrollup.rpt" << "POHDR";
-        QTest::newRow("salesrollup") << "salesrollup.rpt" << "QTHDR";
+        QTest::newRow("buyrollup") << "buyrollup.rpt"
+                                   << "POHDR";
+        QTest::newRow("salesrollup") << "salesrollup.rpt"
+                                     << "QTHDR";
     }
     void summaryGrandTotals()
     {
@@ -153,8 +173,11 @@ private Q_SLOTS:
         QVERIFY(r);
         const QString text = allText(*r);
         auto db = Database::open(m_db);
-        qm::Statement q = db->exec(QStringLiteral("SELECT count(*), total(ORDERTOTAL + ifnull(SALESTAX,0) + ifnull(MISCAMOUNT,0) + ifnull(SHIPPING,0)) FROM %1").arg(table),
-                               {}, "test");
+        qm::Statement q = db->exec(
+            QStringLiteral(
+                "SELECT count(*), total(ORDERTOTAL + ifnull(SALESTAX,0) + ifnull(MISCAMOUNT,0) + ifnull(SHIPPING,0)) FROM %1")
+                .arg(table),
+            {}, "test");
         QVERIFY(q.next());
         QVERIFY2(text.contains(QStringLiteral("Grand Total (%1 orders)").arg(q.value(0).toInt())), qPrintable(text));
         QVERIFY2(text.contains(fmt::formatNumber(q.value(1).toDouble(), fmt::Money)), qPrintable(text));
@@ -164,10 +187,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("supplierroll") << "supplierroll.rpt" << "SELECT VENDORNAME FROM VENDOR";
-        QTest::newRow("clientroll") << "clientroll.rpt" << "SELECT CUSTOMERNAME FROM CUSTOMER";
-        QTest::newRow("price") << "price.rpt" << "SELECT ITEMDESC1 FROM INVENT";
-        QTest::newRow("invent") << "invent.rpt" << "SELECT ITEMDESC1 FROM INVENT";
+        QTest::newRow("supplierroll") << "supplierroll.rpt"
+                                      << "SELECT VENDORNAME FROM VENDOR";
+        QTest::newRow("clientroll") << "clientroll.rpt"
+                                    << "SELECT CUSTOMERNAME FROM CUSTOMER";
+        QTest::newRow("price") << "price.rpt"
+                               << "SELECT ITEMDESC1 FROM INVENT";
+        QTest::newRow("invent") << "invent.rpt"
+                                << "SELECT ITEMDESC1 FROM INVENT";
     }
     void masterListsHoldEveryRecord()
     {
@@ -207,9 +234,10 @@ private Q_SLOTS:
         QVERIFY(r);
         const QString text = allText(*r);
         QVERIFY2(text.contains(QStringLiteral("Grand Total (%1 orders)").arg(expected)), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Selection: order date %1 to %2").arg(fmt::isoToShortDate(lo.toString(Qt::ISODate)),
-                                                                                       fmt::isoToShortDate(hi.toString(Qt::ISODate)))),
-                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("Selection: order date %1 to %2")
+                              .arg(fmt::isoToShortDate(lo.toString(Qt::ISODate)), fmt::isoToShortDate(hi.toString(Qt::ISODate)))),
+            qPrintable(text));
     }
 };
 

@@ -1,11 +1,11 @@
 // The print frame of the print programs: the destination list, the copies and
 // print-to-file dialogs, and what a print run sets on the report control.
 #include "copiesdialog.h"
-#include "printdialog.h"
-#include "printtofiledialog.h"
 #include "fixture.h"
 #include "messagebox.h"
+#include "printdialog.h"
 #include "printprogram.h"
+#include "printtofiledialog.h"
 #include "reportcontrol.h"
 
 #include <QApplication>
@@ -52,7 +52,8 @@ void verifyAllUntouched(const ReportControl *r)
     QCOMPARE(r->LastErrorString, Untouched);
 }
 
-template <class T> T *child(QWidget *w, const char *name)
+template <class T>
+T *child(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QString::fromLatin1(name));
     if (!c)
@@ -270,8 +271,8 @@ private Q_SLOTS:
         QStringList entries;
         for (int i = 0; i < types->count(); ++i)
             entries << types->itemText(i);
-        QCOMPARE(entries, (names({"Comma Separated", "Tab Separated", "Record Format", "Text Format",
-                                       "DIF Format", "Tab Separated Text"})));
+        QCOMPARE(entries,
+                 (names({"Comma Separated", "Tab Separated", "Record Format", "Text Format", "DIF Format", "Tab Separated Text"})));
 
         acceptFileSettings(*d, QStringLiteral("Record Format"), QStringLiteral("/data/out.rec"));
         QVERIFY(!first->isVisible());
@@ -304,13 +305,12 @@ private Q_SLOTS:
         QTest::newRow("record") << names({"Record Format"}) << QStringLiteral("/o/a.rec") << QStringLiteral("0");
         QTest::newRow("text") << names({"Text Format"}) << QStringLiteral("/o/a.txt") << QStringLiteral("2");
         QTest::newRow("dif") << names({"DIF Format"}) << QStringLiteral("/o/a.dif") << QStringLiteral("3");
-        QTest::newRow("tab text") << names({"Tab Separated Text"}) << QStringLiteral("/o/a.ttx")
-                                  << QStringLiteral("6");
+        QTest::newRow("tab text") << names({"Tab Separated Text"}) << QStringLiteral("/o/a.ttx") << QStringLiteral("6");
         QTest::newRow("lower case keeps previous")
             << names({"Record Format", "comma separated"}) << QStringLiteral("/o/b.csv") << QStringLiteral("0");
         QTest::newRow("unknown after load keeps 4") << names({"Excel"}) << QStringLiteral("/o/c") << QStringLiteral("4");
-        QTest::newRow("path taken unchecked") << names({"Text Format"}) << QStringLiteral("  no such: dir/ x ")
-                                              << QStringLiteral("2");
+        QTest::newRow("path taken unchecked")
+            << names({"Text Format"}) << QStringLiteral("  no such: dir/ x ") << QStringLiteral("2");
     }
     void printToFile()
     {
@@ -418,45 +418,56 @@ private Q_SLOTS:
         const QString W = QStringLiteral("Window"), P = QStringLiteral("Printer"), F = QStringLiteral("File");
         const QString none;
 
-        QTest::newRow("buysheet start") << "buysheet" << W << false << none << none
-                                        << "{pohdr.orderno} in '1' to '9999'" << "porder.rpt";
-        QTest::newRow("offersheet start") << "offersheet" << W << false << none << none
-                                          << "{qthdr.orderno} in '1' to '9999'" << "quote.rpt";
-        QTest::newRow("bidsheet start") << "bidsheet" << P << false << none << none
-                                        << "{pohdr.orderno} in '1' to '9999'" << "bidsheet.rpt";
-        QTest::newRow("billsheet start") << "billsheet" << F << false << none << none
-                                         << "{qthdr.orderno} in '1' to '9999'" << "invoice.rpt";
+        QTest::newRow("buysheet start") << "buysheet" << W << false << none << none << "{pohdr.orderno} in '1' to '9999'"
+                                        << "porder.rpt";
+        QTest::newRow("offersheet start") << "offersheet" << W << false << none << none << "{qthdr.orderno} in '1' to '9999'"
+                                          << "quote.rpt";
+        QTest::newRow("bidsheet start") << "bidsheet" << P << false << none << none << "{pohdr.orderno} in '1' to '9999'"
+                                        << "bidsheet.rpt";
+        QTest::newRow("billsheet start") << "billsheet" << F << false << none << none << "{qthdr.orderno} in '1' to '9999'"
+                                         << "invoice.rpt";
         QTest::newRow("buyrollup start") << "buyrollup" << W << false << none << none
                                          << "{pohdr.orderdate}>=date() and {pohdr.orderdate}<=date()"
                                          << "buyrollup.rpt";
         QTest::newRow("salesrollup start") << "salesrollup" << W << false << none << none
                                            << "{qthdr.orderdate}>=date() and {qthdr.orderdate}<=date()"
                                            << "salesrollup.rpt";
-        QTest::newRow("spaces around dropped") << "buysheet" << W << true << "  100 " << " 200  "
-                                               << "{pohdr.orderno} in '100' to '200'" << "porder.rpt";
-        QTest::newRow("inner spaces kept") << "offersheet" << W << true << " A 1 " << "B  2"
-                                           << "{qthdr.orderno} in 'A 1' to 'B  2'" << "quote.rpt";
-        QTest::newRow("empty boxes") << "offersheet" << W << true << "" << ""
-                                     << "{qthdr.orderno} in '' to ''" << "quote.rpt";
-        QTest::newRow("from above to") << "bidsheet" << W << true << "9000" << "100"
-                                       << "{pohdr.orderno} in '9000' to '100'" << "bidsheet.rpt";
-        QTest::newRow("braces are plain text") << "billsheet" << W << true << "{x}" << "a\"b"
-                                               << "{qthdr.orderno} in '{x}' to 'a\"b'" << "invoice.rpt";
-        QTest::newRow("date range") << "buyrollup" << P << true << "1996,03,15" << "1996,03,31"
+        QTest::newRow("spaces around dropped") << "buysheet" << W << true << "  100 "
+                                               << " 200  "
+                                               << "{pohdr.orderno} in '100' to '200'"
+                                               << "porder.rpt";
+        QTest::newRow("inner spaces kept") << "offersheet" << W << true << " A 1 "
+                                           << "B  2"
+                                           << "{qthdr.orderno} in 'A 1' to 'B  2'"
+                                           << "quote.rpt";
+        QTest::newRow("empty boxes") << "offersheet" << W << true << ""
+                                     << ""
+                                     << "{qthdr.orderno} in '' to ''"
+                                     << "quote.rpt";
+        QTest::newRow("from above to") << "bidsheet" << W << true << "9000"
+                                       << "100"
+                                       << "{pohdr.orderno} in '9000' to '100'"
+                                       << "bidsheet.rpt";
+        QTest::newRow("braces are plain text") << "billsheet" << W << true << "{x}"
+                                               << "a\"b"
+                                               << "{qthdr.orderno} in '{x}' to 'a\"b'"
+                                               << "invoice.rpt";
+        QTest::newRow("date range") << "buyrollup" << P << true << "1996,03,15"
+                                    << "1996,03,31"
                                     << "{pohdr.orderdate}>=date(1996,03,15) and {pohdr.orderdate}<=date(1996,03,31)"
                                     << "buyrollup.rpt";
-        QTest::newRow("date spaces") << "salesrollup" << F << true << " 1996, 03, 15  " << "1997,1,1 "
+        QTest::newRow("date spaces") << "salesrollup" << F << true << " 1996, 03, 15  "
+                                     << "1997,1,1 "
                                      << "{qthdr.orderdate}>=date(1996, 03, 15) and {qthdr.orderdate}<=date(1997,1,1)"
                                      << "salesrollup.rpt";
-        QTest::newRow("dates reversed") << "salesrollup" << W << true << "1997,01,01" << "1996,01,01"
+        QTest::newRow("dates reversed") << "salesrollup" << W << true << "1997,01,01"
+                                        << "1996,01,01"
                                         << "{qthdr.orderdate}>=date(1997,01,01) and {qthdr.orderdate}<=date(1996,01,01)"
                                         << "salesrollup.rpt";
-        QTest::newRow("supplierroll window") << "supplierroll" << W << false << none << none << none
-                                             << "supplierroll.rpt";
+        QTest::newRow("supplierroll window") << "supplierroll" << W << false << none << none << none << "supplierroll.rpt";
         QTest::newRow("invent printer") << "invent" << P << false << none << none << none << "invent.rpt";
         QTest::newRow("price file") << "price" << F << false << none << none << none << "price.rpt";
-        QTest::newRow("clientroll window") << "clientroll" << W << false << none << none << none
-                                           << "clientroll.rpt";
+        QTest::newRow("clientroll window") << "clientroll" << W << false << none << none << none << "clientroll.rpt";
     }
     void runSettings()
     {
@@ -498,12 +509,24 @@ private Q_SLOTS:
         const QString quoteTo = QStringLiteral("The To box may not contain a single quote.");
         const QString dateFrom = QStringLiteral("The From box may hold only digits, commas and spaces, as in 1996,03,15.");
         const QString dateTo = QStringLiteral("The To box may hold only digits, commas and spaces, as in 1996,03,15.");
-        QTest::newRow("quote in from") << "buysheet" << "O'Neil" << "9999" << quoteFrom;
-        QTest::newRow("quote in to") << "offersheet" << "1" << "9999' or '1" << quoteTo;
-        QTest::newRow("quote in both names from") << "billsheet" << "'" << "'" << quoteFrom;
-        QTest::newRow("dashes in date") << "buyrollup" << "1996-03-15" << "1996,03,31" << dateFrom;
-        QTest::newRow("formula in date") << "salesrollup" << "1996,03,15" << "1996,3,31) or (1=1" << dateTo;
-        QTest::newRow("letters in date") << "buyrollup" << "today" << "" << dateFrom;
+        QTest::newRow("quote in from") << "buysheet"
+                                       << "O'Neil"
+                                       << "9999" << quoteFrom;
+        QTest::newRow("quote in to") << "offersheet"
+                                     << "1"
+                                     << "9999' or '1" << quoteTo;
+        QTest::newRow("quote in both names from") << "billsheet"
+                                                  << "'"
+                                                  << "'" << quoteFrom;
+        QTest::newRow("dashes in date") << "buyrollup"
+                                        << "1996-03-15"
+                                        << "1996,03,31" << dateFrom;
+        QTest::newRow("formula in date") << "salesrollup"
+                                         << "1996,03,15"
+                                         << "1996,3,31) or (1=1" << dateTo;
+        QTest::newRow("letters in date") << "buyrollup"
+                                         << "today"
+                                         << "" << dateFrom;
     }
     void rangeValueRefused()
     {
@@ -566,14 +589,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window"); // a program, or one of the dialogs
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("range report") << "buysheet"
-                                      << names({"OutputList", "RangeStart", "RangeEnd", "Print_Report", "cmdExit"});
-        QTest::newRow("date report") << "salesrollup"
-                                     << names({"OutputList", "RangeStart", "RangeEnd", "Print_Report", "cmdExit"});
+        QTest::newRow("range report") << "buysheet" << names({"OutputList", "RangeStart", "RangeEnd", "Print_Report", "cmdExit"});
+        QTest::newRow("date report") << "salesrollup" << names({"OutputList", "RangeStart", "RangeEnd", "Print_Report", "cmdExit"});
         QTest::newRow("master list") << "price" << names({"OutputList", "Print_Report", "cmdExit"});
         QTest::newRow("copies") << "Printer" << names({"Num_Copies", "cmdAccept", "cmdReset"});
-        QTest::newRow("to file") << "File"
-                                 << names({"OutputFileName", "OutputFileType", "cmdAcceptSettings", "cmdModify"});
+        QTest::newRow("to file") << "File" << names({"OutputFileName", "OutputFileType", "cmdAcceptSettings", "cmdModify"});
     }
     void tabOrder()
     {

@@ -134,8 +134,7 @@ struct GridOpened : Opened {
         dc->setRecordSource(RecordSource::ofTable(table));
         QObject::connect(grid, &BoundGrid::BeforeColUpdate, grid, [this](int c, const QVariant &old, int *cancel) {
             events << QStringLiteral("BeforeColUpdate %1").arg(c);
-            inBeforeColUpdate << old.toString() << grid->columnText(c) << grid->columnValue(c).toString()
-                              << grid->columnText(0);
+            inBeforeColUpdate << old.toString() << grid->columnText(c) << grid->columnValue(c).toString() << grid->columnText(0);
             *cancel = cancelColUpdate;
         });
         QObject::connect(grid, &BoundGrid::AfterColUpdate, grid, [this](int c) {
@@ -509,10 +508,14 @@ void TestWidgetsControls::textBoxShowsField_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("text") << "VENDOR" << "VENDORNAME" << QVariant(QStringLiteral("O'Neil Hardware")) << "O'Neil Hardware";
-    QTest::newRow("date as short date") << "POHDR" << "ORDERDATE" << QVariant(QStringLiteral("2026-01-15")) << "01/15/2026";
-    QTest::newRow("number") << "INVENT" << "UNITCOST" << QVariant(2.5) << "2.5";
-    QTest::newRow("empty") << "VENDOR" << "CITY" << QVariant() << "";
+    QTest::newRow("text") << "VENDOR"
+                          << "VENDORNAME" << QVariant(QStringLiteral("O'Neil Hardware")) << "O'Neil Hardware";
+    QTest::newRow("date as short date") << "POHDR"
+                                        << "ORDERDATE" << QVariant(QStringLiteral("2026-01-15")) << "01/15/2026";
+    QTest::newRow("number") << "INVENT"
+                            << "UNITCOST" << QVariant(2.5) << "2.5";
+    QTest::newRow("empty") << "VENDOR"
+                           << "CITY" << QVariant() << "";
 }
 
 void TestWidgetsControls::textBoxShowsField()
@@ -659,7 +662,7 @@ void TestWidgetsControls::valueTypedBackAfterUpdateIsStored()
     }
     QVERIFY(o.open(QStringLiteral("INVENT")));
     auto stored = [&] {
-        const QString f = kind == QStringLiteral("text") ? QStringLiteral("ITEMCODE")
+        const QString f = kind == QStringLiteral("text")     ? QStringLiteral("ITEMCODE")
                           : kind == QStringLiteral("masked") ? QStringLiteral("UNITCOST")
                                                              : QStringLiteral("VENDORCODE");
         const QVariant v = o.fx.scalar(QStringLiteral("SELECT %1 FROM INVENT").arg(f));
@@ -816,27 +819,23 @@ void TestWidgetsControls::maskedGivesOnlyTheNumberItShows_data()
     QTest::addColumn<QVariant>("value"); // after the steps, and what an update stores
     const QString cost = QStringLiteral("UNITCOST"), qty = QStringLiteral("INVENTQTY");
     const QVariant none;
-    QTest::newRow("typed, left, emptied") << cost << qm::fmt::Money << none
-                                          << QStringList{"type 15", "leave", "empty"} << "" << none;
-    QTest::newRow("typed, left, emptied, left") << qty << qm::fmt::Quantity9 << QVariant(3.0)
-                                                << QStringList{"type 8", "leave", "empty", "leave"} << "" << none;
-    QTest::newRow("typed, left, emptied over a stored value") << cost << qm::fmt::Money << QVariant(2.5)
-                                                              << QStringList{"type 15", "leave", "empty"} << "" << none;
-    QTest::newRow("typed, left, retyped") << cost << qm::fmt::Money << none
-                                          << QStringList{"type 15", "leave", "type 20"} << "20" << QVariant(20.0);
-    QTest::newRow("typed, left, retyped as text") << cost << qm::fmt::Money << none
-                                                  << QStringList{"type 15", "leave", "type abc"} << "abc"
-                                                  << QVariant(QStringLiteral("abc"));
-    QTest::newRow("typed twice, left twice") << qty << qm::fmt::Quantity9 << none
-                                             << QStringList{"type 8", "leave", "type 12", "leave"} << "12"
-                                             << QVariant(12.0);
-    QTest::newRow("loaded, emptied") << cost << qm::fmt::Money << QVariant(1234.5678) << QStringList{"empty"}
-                                     << "" << none;
+    QTest::newRow("typed, left, emptied") << cost << qm::fmt::Money << none << QStringList{"type 15", "leave", "empty"} << ""
+                                          << none;
+    QTest::newRow("typed, left, emptied, left")
+        << qty << qm::fmt::Quantity9 << QVariant(3.0) << QStringList{"type 8", "leave", "empty", "leave"} << "" << none;
+    QTest::newRow("typed, left, emptied over a stored value")
+        << cost << qm::fmt::Money << QVariant(2.5) << QStringList{"type 15", "leave", "empty"} << "" << none;
+    QTest::newRow("typed, left, retyped") << cost << qm::fmt::Money << none << QStringList{"type 15", "leave", "type 20"} << "20"
+                                          << QVariant(20.0);
+    QTest::newRow("typed, left, retyped as text") << cost << qm::fmt::Money << none << QStringList{"type 15", "leave", "type abc"}
+                                                  << "abc" << QVariant(QStringLiteral("abc"));
+    QTest::newRow("typed twice, left twice")
+        << qty << qm::fmt::Quantity9 << none << QStringList{"type 8", "leave", "type 12", "leave"} << "12" << QVariant(12.0);
+    QTest::newRow("loaded, emptied") << cost << qm::fmt::Money << QVariant(1234.5678) << QStringList{"empty"} << "" << none;
     QTest::newRow("loaded, retyped to its shown text") << cost << qm::fmt::Money << QVariant(1234.5678)
-                                                       << QStringList{"type 1234.57", "leave"} << "1,234.57"
-                                                       << QVariant(1234.57);
-    QTest::newRow("loaded, passed through") << cost << qm::fmt::Money << QVariant(1234.5678)
-                                            << QStringList{"leave"} << "1,234.57" << QVariant(1234.5678);
+                                                       << QStringList{"type 1234.57", "leave"} << "1,234.57" << QVariant(1234.57);
+    QTest::newRow("loaded, passed through") << cost << qm::fmt::Money << QVariant(1234.5678) << QStringList{"leave"} << "1,234.57"
+                                            << QVariant(1234.5678);
 }
 
 void TestWidgetsControls::maskedGivesOnlyTheNumberItShows()
@@ -877,7 +876,7 @@ void TestWidgetsControls::maskedGivesOnlyTheNumberItShows()
     QCOMPARE(box->isNumeric(), numeric);
     QCOMPARE(exact(box->number()), exact(numeric ? value : QVariant(0.0)));
     const qm::fmt::NumberEntry entry = box->entry();
-    QCOMPARE(entry.kind, numeric            ? qm::fmt::NumberEntry::Number
+    QCOMPARE(entry.kind, numeric           ? qm::fmt::NumberEntry::Number
                          : value.isValid() ? qm::fmt::NumberEntry::NotANumber
                                            : qm::fmt::NumberEntry::Empty);
     QCOMPARE(exact(entry.value), exact(numeric ? value : QVariant(0.0)));
@@ -982,13 +981,15 @@ void TestWidgetsControls::comboBoundColumnStoresCode()
     combo.setText(QStringLiteral("Zenith Tools"));
     QCOMPARE(combo.boundText(), QStringLiteral("V3"));
     QVERIFY(o.dc->updateRecord());
-    QCOMPARE(o.fx.scalar(QStringLiteral("SELECT VENDORCODE FROM INVENT WHERE ITEMCODE = 'HAM'")).toString(), QStringLiteral("V3"));
+    QCOMPARE(o.fx.scalar(QStringLiteral("SELECT VENDORCODE FROM INVENT WHERE ITEMCODE = 'HAM'")).toString(),
+             QStringLiteral("V3"));
 
     // A stored code that is not in the list shows as it is and, untouched, is kept.
     o.dc->navigate(qm::ActionMoveNext);
     QCOMPARE(combo.text(), QStringLiteral("V9"));
     QVERIFY(o.dc->updateRecord());
-    QCOMPARE(o.fx.scalar(QStringLiteral("SELECT VENDORCODE FROM INVENT WHERE ITEMCODE = 'SAW'")).toString(), QStringLiteral("V9"));
+    QCOMPARE(o.fx.scalar(QStringLiteral("SELECT VENDORCODE FROM INVENT WHERE ITEMCODE = 'SAW'")).toString(),
+             QStringLiteral("V9"));
     QVERIFY(o.errors.isEmpty());
 }
 
@@ -1113,13 +1114,14 @@ void TestWidgetsControls::gridColumns_data()
     QTest::addColumn<int>("alignment");
     QTest::addColumn<int>("width");
     QTest::addColumn<QStringList>("cells");
-    QTest::newRow("text, left") << 0 << "Item Code" << "ITEMCODE" << int(Qt::AlignLeft) << 1200 << QStringList{"HAM", "SAW", ""};
-    QTest::newRow("Fixed, right") << 1 << "Unit Cost" << "UNITCOST" << int(Qt::AlignRight) << 1100
-                                  << QStringList{"1234.50", "3.00", ""};
-    QTest::newRow("General Number, right") << 2 << "Qty" << "INVENTQTY" << int(Qt::AlignRight) << 900
-                                           << QStringList{"2.5", "1234.5", ""};
-    QTest::newRow("no format, centred") << 3 << "Markup" << "MARKUP" << int(Qt::AlignHCenter) << 700
-                                        << QStringList{"0.25", "", ""};
+    QTest::newRow("text, left") << 0 << "Item Code"
+                                << "ITEMCODE" << int(Qt::AlignLeft) << 1200 << QStringList{"HAM", "SAW", ""};
+    QTest::newRow("Fixed, right") << 1 << "Unit Cost"
+                                  << "UNITCOST" << int(Qt::AlignRight) << 1100 << QStringList{"1234.50", "3.00", ""};
+    QTest::newRow("General Number, right") << 2 << "Qty"
+                                           << "INVENTQTY" << int(Qt::AlignRight) << 900 << QStringList{"2.5", "1234.5", ""};
+    QTest::newRow("no format, centred") << 3 << "Markup"
+                                        << "MARKUP" << int(Qt::AlignHCenter) << 700 << QStringList{"0.25", "", ""};
 }
 
 void TestWidgetsControls::gridColumns()
@@ -1274,25 +1276,23 @@ void TestWidgetsControls::gridEditorStoresOnlyChangedText_data()
                                     << QVariant(0.123456) << false;
     QTest::newRow("value, Tab") << "INVENTVALUE" << fixed << QVariant(10.005) << QStringList{"Tab"} << "10.005"
                                 << QVariant(10.005) << false;
-    QTest::newRow("quantity, Return") << "INVENTQTY" << general << QVariant(8.0) << QStringList{"Return"} << "8"
-                                      << QVariant(8.0) << false;
+    QTest::newRow("quantity, Return") << "INVENTQTY" << general << QVariant(8.0) << QStringList{"Return"} << "8" << QVariant(8.0)
+                                      << false;
     QTest::newRow("negative cost, Return") << cost << fixed << QVariant(-0.125) << QStringList{"Return"} << "-0.125"
                                            << QVariant(-0.125) << false;
     QTest::newRow("cost, Esc") << cost << fixed << QVariant(1234.5678) << QStringList{"type 5", "Esc"} << "1234.5678"
                                << QVariant(1234.5678) << false;
-    QTest::newRow("cost, retyped as opened") << cost << fixed << QVariant(1234.5678)
-                                             << QStringList{"type 1234.5678", "Return"} << "1234.5678"
-                                             << QVariant(1234.5678) << false;
-    QTest::newRow("empty description, Return") << "ITEMDESC1" << QString() << QVariant() << QStringList{"Return"} << ""
-                                               << QVariant() << false;
+    QTest::newRow("cost, retyped as opened") << cost << fixed << QVariant(1234.5678) << QStringList{"type 1234.5678", "Return"}
+                                             << "1234.5678" << QVariant(1234.5678) << false;
+    QTest::newRow("empty description, Return")
+        << "ITEMDESC1" << QString() << QVariant() << QStringList{"Return"} << "" << QVariant() << false;
     QTest::newRow("description, Return") << "ITEMDESC1" << QString() << QVariant(QStringLiteral("Claw Hammer"))
-                                         << QStringList{"Return"} << "Claw Hammer"
-                                         << QVariant(QStringLiteral("Claw Hammer")) << false;
-    QTest::newRow("cost, typed") << cost << fixed << QVariant(1234.5678) << QStringList{"type 5", "Return"}
-                                 << "1234.5678" << QVariant(5.0) << true;
-    QTest::newRow("cost, typed as shown") << cost << fixed << QVariant(1234.5678)
-                                          << QStringList{"type 1234.57", "Return"} << "1234.5678"
-                                          << QVariant(1234.57) << true;
+                                         << QStringList{"Return"} << "Claw Hammer" << QVariant(QStringLiteral("Claw Hammer"))
+                                         << false;
+    QTest::newRow("cost, typed") << cost << fixed << QVariant(1234.5678) << QStringList{"type 5", "Return"} << "1234.5678"
+                                 << QVariant(5.0) << true;
+    QTest::newRow("cost, typed as shown") << cost << fixed << QVariant(1234.5678) << QStringList{"type 1234.57", "Return"}
+                                          << "1234.5678" << QVariant(1234.57) << true;
     QTest::newRow("description, typed") << "ITEMDESC1" << QString() << QVariant(QStringLiteral("Claw Hammer"))
                                         << QStringList{"type Hammer", "Tab"} << "Claw Hammer"
                                         << QVariant(QStringLiteral("Hammer")) << true;
@@ -1375,8 +1375,8 @@ void TestWidgetsControls::gridDelete_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("asked");
     QTest::newRow("Delete key deletes the selected rows") << true << false << QStringList{"V1", "V3"} << QStringList{"V4", "V2"};
-    QTest::newRow("BeforeDelete cancelled keeps them") << true << true << QStringList{"V1", "V2", "V3", "V4"}
-                                                       << QStringList{"V4", "V2"};
+    QTest::newRow("BeforeDelete cancelled keeps them")
+        << true << true << QStringList{"V1", "V2", "V3", "V4"} << QStringList{"V4", "V2"};
     QTest::newRow("deleting not allowed") << false << false << QStringList{"V1", "V2", "V3", "V4"} << QStringList{};
 }
 
@@ -1438,7 +1438,8 @@ void TestWidgetsControls::gridNewRow()
         QTest::keyClick(g.grid->view(), Qt::Key_Escape);
     QTRY_VERIFY(!g.grid->isAdding());
     const QStringList typed{"BeforeColUpdate 0", "AfterColUpdate 0", "BeforeColUpdate 2", "AfterColUpdate 2"};
-    QCOMPARE(g.events, QStringList{"OnAddNew"} + typed + QStringList{stored ? QStringLiteral("AfterInsert") : QStringLiteral("NewRowAbandoned")});
+    QCOMPARE(g.events, QStringList{"OnAddNew"} + typed
+                           + QStringList{stored ? QStringLiteral("AfterInsert") : QStringLiteral("NewRowAbandoned")});
     if (stored) {
         QCOMPARE(g.fx.vendorCodes(), (QStringList{"V1", "V2", "V9"}));
         QCOMPARE(g.storedAtAfterInsert.toString(), QStringLiteral("Ninth Vendor"));
@@ -1477,13 +1478,15 @@ void TestWidgetsControls::gridHeaderAndRecordSelectorClicks()
     QVERIFY(g.dc->refresh());
     g.showWindow();
     QHeaderView *top = g.grid->view()->horizontalHeader();
-    QTest::mouseClick(top->viewport(), Qt::LeftButton, {}, QPoint(top->sectionViewportPosition(2) + top->sectionSize(2) / 2, top->height() / 2));
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, {},
+                      QPoint(top->sectionViewportPosition(2) + top->sectionSize(2) / 2, top->height() / 2));
     QCOMPARE(g.events, QStringList{"HeadClick 2"});
     g.events.clear();
 
     QHeaderView *side = g.grid->view()->verticalHeader();
     QVERIFY(side->isVisible());
-    QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, QPoint(side->width() / 2, side->sectionViewportPosition(2) + side->sectionSize(2) / 2));
+    QTest::mouseClick(side->viewport(), Qt::LeftButton, {},
+                      QPoint(side->width() / 2, side->sectionViewportPosition(2) + side->sectionSize(2) / 2));
     QTRY_COMPARE(g.events, QStringList{"SelChange"});
     QCOMPARE(g.grid->row(), 2);
     QCOMPARE(g.current(), QStringLiteral("V3"));
@@ -1560,9 +1563,15 @@ void TestWidgetsControls::msgBoxTitleAndAnswerer_data()
     QTest::addColumn<QString>("appTitle");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shownTitle");
-    QTest::newRow("the suite's title by default") << "" << "" << "Quillmark";
-    QTest::newRow("the category program's title") << "Orders" << "" << "Orders";
-    QTest::newRow("a title named by the caller") << "Orders" << "Purge Files" << "Purge Files";
+    QTest::newRow("the suite's title by default") << ""
+                                                  << ""
+                                                  << "Quillmark";
+    QTest::newRow("the category program's title") << "Orders"
+                                                  << ""
+                                                  << "Orders";
+    QTest::newRow("a title named by the caller") << "Orders"
+                                                 << "Purge Files"
+                                                 << "Purge Files";
 }
 
 void TestWidgetsControls::msgBoxTitleAndAnswerer()

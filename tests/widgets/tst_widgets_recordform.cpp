@@ -118,8 +118,7 @@ struct FormOpened {
     {
         fx.addVendors(vendors);
         form = std::make_unique<frmVendTest>(prefix);
-        QObject::connect(form->Data1, &qm::DataControl::Error, form.get(),
-                         [this](int, const QString &d, int *) { errors << d; });
+        QObject::connect(form->Data1, &qm::DataControl::Error, form.get(), [this](int, const QString &d, int *) { errors << d; });
     }
     frmVendTest &open()
     {
@@ -364,11 +363,21 @@ void TestWidgetsRecordForm::moveStoresRecordLeft_data()
     QTest::addColumn<QString>("arrow");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("arrived");
-    QTest::newRow("first, unchanged") << "navFirst" << "" << "V1";
-    QTest::newRow("previous, unchanged") << "navPrevious" << "" << "V1";
-    QTest::newRow("next, unchanged") << "navNext" << "" << "V3";
-    QTest::newRow("last, unchanged") << "navLast" << "" << "V4";
-    QTest::newRow("next, name changed") << "navNext" << "Renamed Vendor" << "V3";
+    QTest::newRow("first, unchanged") << "navFirst"
+                                      << ""
+                                      << "V1";
+    QTest::newRow("previous, unchanged") << "navPrevious"
+                                         << ""
+                                         << "V1";
+    QTest::newRow("next, unchanged") << "navNext"
+                                     << ""
+                                     << "V3";
+    QTest::newRow("last, unchanged") << "navLast"
+                                     << ""
+                                     << "V4";
+    QTest::newRow("next, name changed") << "navNext"
+                                        << "Renamed Vendor"
+                                        << "V3";
 }
 
 void TestWidgetsRecordForm::moveStoresRecordLeft()
@@ -416,10 +425,14 @@ void TestWidgetsRecordForm::deleteShowsNeighbourWithoutCheckOrSave_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("the last record shows the one before") << 3 << 2 << "V2" << "Record: 2" << QStringList{"V1", "V2"};
-    QTest::newRow("a middle record shows the next") << 3 << 1 << "V3" << "Record: 2" << QStringList{"V1", "V3"};
-    QTest::newRow("the first record shows the next") << 3 << 0 << "V2" << "Record: 1" << QStringList{"V2", "V3"};
-    QTest::newRow("the only record leaves none") << 1 << 0 << "" << "Record: 1" << QStringList{};
+    QTest::newRow("the last record shows the one before") << 3 << 2 << "V2"
+                                                          << "Record: 2" << QStringList{"V1", "V2"};
+    QTest::newRow("a middle record shows the next") << 3 << 1 << "V3"
+                                                    << "Record: 2" << QStringList{"V1", "V3"};
+    QTest::newRow("the first record shows the next") << 3 << 0 << "V2"
+                                                     << "Record: 1" << QStringList{"V2", "V3"};
+    QTest::newRow("the only record leaves none") << 1 << 0 << ""
+                                                 << "Record: 1" << QStringList{};
 }
 
 void TestWidgetsRecordForm::deleteShowsNeighbourWithoutCheckOrSave()
@@ -549,7 +562,8 @@ void TestWidgetsRecordForm::busyCursorRestoredAfterSave()
     if (how == QStringLiteral("update")) {
         f.txtFields[1]->setText(QStringLiteral("Renamed Vendor"));
         f.cmdUpdate->click();
-        QCOMPARE(o.fx.vendorField(QStringLiteral("V1"), QStringLiteral("VENDORNAME")).toString(), QStringLiteral("Renamed Vendor"));
+        QCOMPARE(o.fx.vendorField(QStringLiteral("V1"), QStringLiteral("VENDORNAME")).toString(),
+                 QStringLiteral("Renamed Vendor"));
     } else if (how == QStringLiteral("add") || how == QStringLiteral("cancel")) {
         f.cmdAdd->click();
         f.txtFields[0]->setText(QStringLiteral("V3"));
@@ -581,19 +595,41 @@ void TestWidgetsRecordForm::searchTexts_data()
     QTest::addColumn<QString>("filterCaption");
     QTest::addColumn<QString>("allCaption");
     QTest::addColumn<QString>("allRows");
-    QTest::newRow("purchase orders") << "PurchaseOrders" << "Search Purchase Orders by Vendor Name"
-                                     << "Vendor Search Criteria:" << "Example: smith*, or *smith*" << "&Filter Vendors"
-                                     << "&All Vendors" << "vendorname like '*'";
-    QTest::newRow("sales orders") << "SalesOrders" << "Search Sales Orders by Customer Name" << "Customer Search Criteria:"
-                                  << "Example: smith*, or *smith*" << "&Filter Customers" << "&All Customers"
+    QTest::newRow("purchase orders") << "PurchaseOrders"
+                                     << "Search Purchase Orders by Vendor Name"
+                                     << "Vendor Search Criteria:"
+                                     << "Example: smith*, or *smith*"
+                                     << "&Filter Vendors"
+                                     << "&All Vendors"
+                                     << "vendorname like '*'";
+    QTest::newRow("sales orders") << "SalesOrders"
+                                  << "Search Sales Orders by Customer Name"
+                                  << "Customer Search Criteria:"
+                                  << "Example: smith*, or *smith*"
+                                  << "&Filter Customers"
+                                  << "&All Customers"
                                   << "customername like '*'";
-    QTest::newRow("inventory") << "Inventory" << "Search Inventory by Description" << "Description Search Criteria:"
-                               << "Example: equip*, or *equip*" << "&Filter Items" << "&All Items" << "itemdesc1 like '*'";
-    QTest::newRow("customers") << "Customers" << "Search Customers by Name" << "Customer Search Criteria:"
-                               << "Example: smith*, or *smith*" << "&Filter Customers" << "&All Customers"
+    QTest::newRow("inventory") << "Inventory"
+                               << "Search Inventory by Description"
+                               << "Description Search Criteria:"
+                               << "Example: equip*, or *equip*"
+                               << "&Filter Items"
+                               << "&All Items"
+                               << "itemdesc1 like '*'";
+    QTest::newRow("customers") << "Customers"
+                               << "Search Customers by Name"
+                               << "Customer Search Criteria:"
+                               << "Example: smith*, or *smith*"
+                               << "&Filter Customers"
+                               << "&All Customers"
                                << "customername like '*'";
-    QTest::newRow("vendors") << "Vendors" << "Search Vendors by Name" << "Vendor Search Criteria:"
-                             << "Example: smith*, or *smith*" << "&Filter Vendors" << "&All Vendors" << "vendorname like '*'";
+    QTest::newRow("vendors") << "Vendors"
+                             << "Search Vendors by Name"
+                             << "Vendor Search Criteria:"
+                             << "Example: smith*, or *smith*"
+                             << "&Filter Vendors"
+                             << "&All Vendors"
+                             << "vendorname like '*'";
 }
 
 void TestWidgetsRecordForm::searchTexts()
@@ -627,12 +663,24 @@ void TestWidgetsRecordForm::searchFilterTakesPattern_data()
     QTest::addColumn<QString>("instance");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("condition");
-    QTest::newRow("a quote is doubled") << "Vendors" << "o'neil*" << "vendorname like 'o''neil*'";
-    QTest::newRow("part of a name") << "Customers" << "*smith*" << "customername like '*smith*'";
-    QTest::newRow("no wildcard") << "SalesOrders" << "smith" << "customername like 'smith'";
-    QTest::newRow("items by description") << "Inventory" << "equip*" << "itemdesc1 like 'equip*'";
-    QTest::newRow("purchase orders by vendor") << "PurchaseOrders" << "*'s" << "vendorname like '*''s'";
-    QTest::newRow("empty criteria") << "Vendors" << "" << "vendorname like ''";
+    QTest::newRow("a quote is doubled") << "Vendors"
+                                        << "o'neil*"
+                                        << "vendorname like 'o''neil*'";
+    QTest::newRow("part of a name") << "Customers"
+                                    << "*smith*"
+                                    << "customername like '*smith*'";
+    QTest::newRow("no wildcard") << "SalesOrders"
+                                 << "smith"
+                                 << "customername like 'smith'";
+    QTest::newRow("items by description") << "Inventory"
+                                          << "equip*"
+                                          << "itemdesc1 like 'equip*'";
+    QTest::newRow("purchase orders by vendor") << "PurchaseOrders"
+                                               << "*'s"
+                                               << "vendorname like '*''s'";
+    QTest::newRow("empty criteria") << "Vendors"
+                                    << ""
+                                    << "vendorname like ''";
 }
 
 void TestWidgetsRecordForm::searchFilterTakesPattern()
@@ -682,9 +730,12 @@ void TestWidgetsRecordForm::searchAllRowsButton_data()
 {
     QTest::addColumn<QString>("instance");
     QTest::addColumn<QString>("allRows");
-    QTest::newRow("purchase orders") << "PurchaseOrders" << "vendorname like '*'";
-    QTest::newRow("inventory") << "Inventory" << "itemdesc1 like '*'";
-    QTest::newRow("customers") << "Customers" << "customername like '*'";
+    QTest::newRow("purchase orders") << "PurchaseOrders"
+                                     << "vendorname like '*'";
+    QTest::newRow("inventory") << "Inventory"
+                               << "itemdesc1 like '*'";
+    QTest::newRow("customers") << "Customers"
+                               << "customername like '*'";
 }
 
 void TestWidgetsRecordForm::searchAllRowsButton()

@@ -13,8 +13,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("database file (default: orders.mdb here)"));
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("fill with a small demo business"));
     QCommandLineOption items(QStringLiteral("items"), QStringLiteral("synthetic: number of items"), QStringLiteral("n"));
-    QCommandLineOption parties(QStringLiteral("parties"), QStringLiteral("synthetic: vendors and customers each"), QStringLiteral("n"));
+    QCommandLineOption parties(QStringLiteral("parties"), QStringLiteral("synthetic: vendors and customers each"),
+                               QStringLiteral("n"));
     QCommandLineOption orders(QStringLiteral("orders"), QStringLiteral("synthetic: purchase orders"), QStringLiteral("n"));
     QCommandLineOption sales(QStringLiteral("sales"), QStringLiteral("synthetic: sales orders"), QStringLiteral("n"));
     QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("synthetic: lines per order"), QStringLiteral("n"));
