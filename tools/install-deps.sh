@@ -4,7 +4,7 @@ set -e
 # The install and package tests need the desktop's and Debian's own checkers
 # and dpkg-shlibdeps (dpkg-dev), which CPack uses to work out dependencies.
 # The server database's tests start a PostgreSQL server of their own.
-PKGS="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libpq-dev postgresql libgl-dev fonts-dejavu-core poppler-utils
+PKGS="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libpq-dev postgresql libgl-dev fonts-dejavu-core poppler-utils
   file gzip dpkg-dev desktop-file-utils appstream lintian $*"
 MISSING=""
 for p in $PKGS; do

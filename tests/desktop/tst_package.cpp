@@ -83,7 +83,7 @@ private Q_SLOTS:
         QTest::newRow("printing") << "libqt6printsupport6";
         QTest::newRow("svg, for the icon") << "libqt6svg6";
         QTest::newRow("the engine") << "libsqlite3-0";
-        QTest::newRow("Qt's SQLite driver, loaded at run time") << "libqt6sql6-sqlite";
+        QTest::newRow("the server engine's client") << "libpq5";
     }
     void dependenciesComeFromWhatTheProgramsUse()
     {
