@@ -77,12 +77,10 @@ QString helpText(const Program &program)
 
 QString versionText(const Program &program) { return QStringLiteral("%1 (Quillmark) %2\n").arg(program.name, version()); }
 
-std::optional<int> answerEarly(int argc, char **argv, const Program &program)
+// --help or --version among the arguments (before a "--"): answered, exit 0.
+static std::optional<int> answerHelpOrVersion(const QStringList &arguments, const Program &program)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
-    for (const QString &a : args) {
+    for (const QString &a : arguments) {
         if (a == QLatin1String("--"))
             break;
         if (isHelp(a)) {
@@ -94,6 +92,16 @@ std::optional<int> answerEarly(int argc, char **argv, const Program &program)
             return 0;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<int> answerEarly(int argc, char **argv, const Program &program)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto answered = answerHelpOrVersion(args, program))
+        return answered;
     // What Qt will not take must be the program's own; the rest is refused
     // here, where no display is needed yet.
     QStringList own;
@@ -171,18 +179,8 @@ std::optional<int> refuseUnknown(const Program &program, Parsed *parsed)
 {
     QCoreApplication::setApplicationVersion(version());
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString &a : arguments) {
-        if (a == QLatin1String("--"))
-            break;
-        if (isHelp(a)) {
-            print(stdout, helpText(program));
-            return 0;
-        }
-        if (isVersion(a)) {
-            print(stdout, versionText(program));
-            return 0;
-        }
-    }
+    if (const auto answered = answerHelpOrVersion(arguments, program))
+        return answered;
     QString error;
     const std::optional<Parsed> p = parse(arguments, program, &error);
     if (!p) {

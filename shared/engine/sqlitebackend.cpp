@@ -2,6 +2,7 @@
 // the suite that calls SQLite's own API.
 #include "backend.h"
 #include "pattern.h"
+#include "refusal.h"
 #include "schema.h"
 
 #include <QFile>
@@ -86,33 +87,7 @@ DbError describeCode(int code, const QString &engine, const QString &path, const
     case SQLITE_CONSTRAINT: {
         // "UNIQUE constraint failed: POHDR.ORDERNO", "CHECK constraint failed: POHDR.ORDERDATE"
         const QString name = engine.section(QLatin1Char(':'), 1).trimmed();
-        const TableDef *t = nullptr;
-        bool width = false;
-        const FieldDef *f = schema::fieldOfConstraint(name, &t, &width);
-        if (engine.contains(QStringLiteral("UNIQUE"))) {
-            const QString field = f ? f->name : name;
-            return DbError(ErrDuplicateKey,
-                           QStringLiteral("Another record already has this %1; each record needs its own.").arg(field), where);
-        }
-        if (f) {
-            switch (f->type) {
-            case FieldType::Text:
-                if (width)
-                    return DbError(ErrTooLong,
-                                   QStringLiteral("The text given for %1 is too long; the field holds at most %2 characters.")
-                                       .arg(f->name)
-                                       .arg(f->width),
-                                   where);
-                return DbError(ErrConversion, QStringLiteral("The value given for %1 is not text.").arg(f->name), where);
-            case FieldType::Number:
-                return DbError(ErrConversion,
-                               QStringLiteral("The value given for %1 is not a number; the field takes numbers only.").arg(f->name),
-                               where);
-            case FieldType::Date:
-                return DbError(ErrConversion, QStringLiteral("The value given for %1 is not a valid date.").arg(f->name), where);
-            }
-        }
-        return DbError(ErrConversion, QStringLiteral("The database refused a value (%1).").arg(engine), where);
+        return refusedValue(name, engine.contains(QStringLiteral("UNIQUE")), engine, where);
     }
     default:
         return DbError(ErrEngine, QStringLiteral("The database reported an error: %1").arg(engine), where);
