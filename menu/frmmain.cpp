@@ -404,6 +404,13 @@ void FrmMain::mnuBackup_Click()
 
 void FrmMain::mnuRestore_Click()
 {
+    try {
+        qm::refuseRestoreOnServer(QDir::currentPath());
+    } catch (const qm::DbError &e) {
+        qm::msgBox(this, QStringLiteral("The database was not restored; it is as it was.\n\n%1").arg(e.description()),
+                   QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     const QString chosen = chooseFile(FileDialog::Open, QStringLiteral("Restore Database"), QDir::currentPath());
     if (chosen.isEmpty())
         return;

@@ -323,12 +323,25 @@ void backupDatabase(const QString &source, const QString &target, const Progress
     part.placed();
 }
 
+void refuseRestoreOnServer(const QString &dir)
+{
+    // The programs of a folder with a connection file never open its
+    // orders.mdb: a backup put there would change nothing they show.
+    if (Database::isServerPath(Database::pathIn(dir)))
+        throw DbError(ErrReadOnly,
+                      QStringLiteral("This folder works on a server database (named in \"orders.conn\"); a backup is not "
+                                     "put back in its place here. Copy the backup into a new server database with "
+                                     "makedb --copy and name that database in \"orders.conn\"."),
+                      QStringLiteral("restore"));
+}
+
 QString restoreDatabase(const QString &dir, const QString &backupFile, const QDateTime &now, const RestoreHook &hook)
 {
     const auto step = [&](RestoreStep s) {
         if (hook)
             hook(s);
     };
+    refuseRestoreOnServer(dir);
     const QString orders = Database::pathIn(dir);
     if (!QFileInfo::exists(backupFile))
         throw DbError(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(backupFile), QStringLiteral("restore"));

@@ -59,7 +59,12 @@ void checkSuiteFile(const QString &path, CheckDepth depth = CheckDepth::Full);
 enum class RestoreStep { Locked, Copied, Checked, OldKept, JournalsRemoved, Replaced };
 using RestoreHook = std::function<void(RestoreStep)>;
 
-// Puts the backup `backupFile` in place of `dir`/orders.mdb:
+// Throws when `dir` works on a server database: its orders.mdb is not the
+// database its programs use, so a restore there would change nothing.
+void refuseRestoreOnServer(const QString &dir);
+
+// Puts the backup `backupFile` in place of `dir`/orders.mdb (refused on a
+// server folder, see above):
 //  1. takes the compaction's exclusive lock (refused while any other program
 //     has the database open) and holds it to the end;
 //  2. copies the backup beside orders.mdb and checks the copy (checkSuiteFile);

@@ -162,6 +162,38 @@ private Q_SLOTS:
                  qPrintable(m_messages[1].text));
         QCOMPARE(companyOf(fx.path), QStringLiteral("Live"));
     }
+
+    // A folder on a server database: its programs never open orders.mdb, so
+    // a backup put there would be reported restored while nothing changed.
+    void restoreEntryRefusedOnAServerFolder()
+    {
+        QTemporaryDir elsewhere;
+        const QString backup = qm::Database::pathIn(elsewhere.path(), QStringLiteral("b.mdb"));
+        {
+            qmtest::Fixture good;
+            addOrders(good, 5, QStringLiteral("From backup"));
+            qm::backupDatabase(good.path, backup);
+        }
+        qmtest::Fixture fx(qmtest::Engine::Server);
+        addOrders(fx, 5, QStringLiteral("Live"));
+        fx.db.reset();
+        qmtest::InDir cwd(fx.dir.path());
+        FrmMain frm;
+        m_chosen << backup;
+        m_answers << QMessageBox::Yes;
+        entry(frm, "mnuRestore")->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].text.startsWith(QStringLiteral("The database was not restored; it is as it was.")),
+                 qPrintable(m_messages[0].text));
+        QVERIFY2(m_messages[0].text.contains(QStringLiteral("makedb --copy")), qPrintable(m_messages[0].text));
+        QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(m_chosen.size(), 1); // no file was asked for
+        QVERIFY(!QFileInfo::exists(fx.path));
+        QCOMPARE(companyOf(fx.path), QStringLiteral("Live"));
+        // Called directly, the restore refuses alike and writes nothing.
+        QVERIFY_THROWS_EXCEPTION(qm::DbError, qm::restoreDatabase(fx.dir.path(), backup));
+        QVERIFY(!QFileInfo::exists(fx.path));
+    }
 };
 
 QTEST_MAIN(TestSafekeepingMenu)
