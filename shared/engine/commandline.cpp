@@ -62,7 +62,8 @@ QString helpText(const Program &program)
 
     QString text = usage + QLatin1Char('\n') + program.summary + QLatin1String("\n\n");
     if (program.usesDatabase)
-        text += QStringLiteral("It works on the order database orders.mdb in the current working folder.\n"
+        text += QStringLiteral("It works on the order database orders.mdb in the current working folder, or,\n"
+                               "when that folder holds orders.conn, on the server database it names.\n"
                                "Report templates and the help file are looked up there first, then in the\n"
                                "suite's installed data folder.\n\n");
     text += QStringLiteral("Options:\n");

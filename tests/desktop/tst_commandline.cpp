@@ -65,8 +65,13 @@ private Q_SLOTS:
             QCOMPARE(r.exitCode, 0);
             QVERIFY2(r.out.contains(QStringLiteral("Usage: %1").arg(program)), qPrintable(r.out));
             QVERIFY2(r.out.contains(QLatin1String("--version")), qPrintable(r.out));
-            if (program != QLatin1String("helpview"))
+            if (program != QLatin1String("helpview")) {
                 QVERIFY2(r.out.contains(QLatin1String("orders.mdb")), qPrintable(r.out));
+                // Where a server database comes in: the folder's orders.conn,
+                // or the connection file makedb is given.
+                QVERIFY2(r.out.contains(QLatin1String("orders.conn")) || r.out.contains(QLatin1String("--conn")),
+                         qPrintable(r.out));
+            }
             QVERIFY2(!r.err.contains(QLatin1String("display")), qPrintable(r.err));
         }
     }
