@@ -1,5 +1,6 @@
 #include "postinventory.h"
 #include "database.h"
+#include "names.h"
 #include "schema.h"
 
 #include <QElapsedTimer>
@@ -236,29 +237,28 @@ struct PostingPass {
     QLatin1String headers, lines;
     QByteArray postedType;
     bool purchase;
-    // Every header in table order with its lines when its type is the posted
-    // one (a header without posted lines still comes once, with an empty
-    // line, so that it is counted): the pass as a join, for a file whose
-    // order numbers are not unique.
-    const char *joinSql;
 };
 
-const PostingPass Purchases{OrderPass::Purchases,
-                            tables::PurchaseHeaders,
-                            tables::PurchaseLines,
-                            QByteArrayLiteral("PO"),
-                            true,
-                            "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM POHDR AS h "
-                            "LEFT JOIN PODET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
-                            "ORDER BY h.rowid, d.rowid"};
-const PostingPass Sales{OrderPass::Sales,
-                        tables::SalesHeaders,
-                        tables::SalesLines,
-                        QByteArrayLiteral("IV"),
-                        false,
-                        "SELECT h.rowid, d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM QTHDR AS h "
-                        "LEFT JOIN QTDET AS d ON h.ORDERTYPE = ?1 COLLATE BINARY AND d.ORDERNO = h.ORDERNO "
-                        "ORDER BY h.rowid, d.rowid"};
+QString q(QLatin1String name) { return schema::quoteIdent(name); }
+namespace o = fields::order;
+namespace l = fields::line;
+namespace it = fields::item;
+
+// Every header in table order with its lines when its type is the posted one
+// (a header without posted lines still comes once, with an empty line, so
+// that it is counted): the pass as a join, for a file whose order numbers are
+// not unique.
+QString joinSqlOf(const PostingPass &p)
+{
+    return QStringLiteral("SELECT h.rowid, d.%1, d.%2, d.%3 FROM %4 AS h "
+                          "LEFT JOIN %5 AS d ON h.%6 = ?1 COLLATE BINARY AND d.%7 = h.%8 "
+                          "ORDER BY h.rowid, d.rowid")
+        .arg(q(l::ItemCode), q(l::OrderQty), q(l::ExtendAmt), q(p.headers), q(p.lines), q(o::OrderType), q(l::OrderNo),
+             q(o::OrderNo));
+}
+
+const PostingPass Purchases{OrderPass::Purchases, tables::PurchaseHeaders, tables::PurchaseLines, QByteArrayLiteral("PO"), true};
+const PostingPass Sales{OrderPass::Sales, tables::SalesHeaders, tables::SalesLines, QByteArrayLiteral("IV"), false};
 
 // A line of an item done again: added in the order of its header and line.
 struct LateLine {
@@ -314,9 +314,9 @@ void postInventory(Database &db, const ProgressCallback &progress)
         qint64 m = 0;
         QByteArray orderNo, code;
         {
-            Statement headers =
-                db.prepare(QStringLiteral("SELECT ORDERNO, ORDERTYPE = ?1 COLLATE BINARY FROM %1 ORDER BY rowid").arg(p.headers),
-                           "read order headers");
+            Statement headers = db.prepare(QStringLiteral("SELECT %1, %2 = ?1 COLLATE BINARY FROM %3 ORDER BY rowid")
+                                               .arg(q(o::OrderNo), q(o::OrderType), q(p.headers)),
+                                           "read order headers");
             headers.bindUtf8(1, p.postedType);
             while (headers.next()) {
                 ++m;
@@ -340,7 +340,7 @@ void postInventory(Database &db, const ProgressCallback &progress)
         tell(1);
         if (!unique) {
             // An order number on two headers gives each of them its lines.
-            Statement lines = db.prepare(QString::fromLatin1(p.joinSql), "read order lines");
+            Statement lines = db.prepare(joinSqlOf(p), "read order lines");
             lines.bindUtf8(1, p.postedType);
             qint64 n = 0, header = 0;
             while (lines.next()) {
@@ -366,9 +366,9 @@ void postInventory(Database &db, const ProgressCallback &progress)
         std::vector<char> redo;      // by item: its lines are done again
         int redoCount = 0;
         {
-            Statement lines =
-                db.prepare(QStringLiteral("SELECT ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1 ORDER BY rowid").arg(p.lines),
-                           "read order lines");
+            Statement lines = db.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 ORDER BY rowid")
+                                             .arg(q(l::OrderNo), q(l::ItemCode), q(l::OrderQty), q(l::ExtendAmt), q(p.lines)),
+                                         "read order lines");
             qint64 read = 0;
             while (lines.next()) {
                 if (lines.isNull(0) || !foldedText(lines, 1, code))
@@ -405,10 +405,11 @@ void postInventory(Database &db, const ProgressCallback &progress)
                     if (redoCount <= 200)
                         codes << byCode.codeAt(int(item));
                 }
-            QString sql = QStringLiteral("SELECT rowid, ORDERNO, ITEMCODE, ORDERQTY, EXTENDAMT FROM %1").arg(p.lines);
+            QString sql = QStringLiteral("SELECT rowid, %1, %2, %3, %4 FROM %5")
+                              .arg(q(l::OrderNo), q(l::ItemCode), q(l::OrderQty), q(l::ExtendAmt), q(p.lines));
             if (!codes.isEmpty())
-                sql += QStringLiteral(" WHERE ITEMCODE IN (%1)")
-                           .arg(QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                sql += QStringLiteral(" WHERE %1 IN (%2)")
+                           .arg(q(l::ItemCode), QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(',')));
             Statement lines = db.prepare(sql, "read order lines");
             for (int i = 0; i < codes.size(); ++i)
                 lines.bindUtf8(i + 1, codes[i]);
@@ -438,12 +439,16 @@ void postInventory(Database &db, const ProgressCallback &progress)
     snapshot.end();
 
     Database::Transaction tx(db);
-    db.prepare(QStringLiteral("UPDATE INVENT SET INVENTQTY = 0, INVENTVALUE = 0, INVENTCOST = 0"), "reset inventory").run();
+    db.prepare(QStringLiteral("UPDATE %1 SET %2 = 0, %3 = 0, %4 = 0")
+                   .arg(q(tables::Items), q(it::InventQty), q(it::InventValue), q(it::InventCost)),
+               "reset inventory")
+        .run();
     // Items are matched by their code as they are now; two items with one code
     // each take the code's figures in full.
     std::vector<std::pair<qint64, Figures>> posted;
     {
-        Statement items = db.prepare(QStringLiteral("SELECT rowid, ITEMCODE FROM INVENT"), "read inventory");
+        Statement items =
+            db.prepare(QStringLiteral("SELECT rowid, %1 FROM %2").arg(q(it::ItemCode), q(tables::Items)), "read inventory");
         QByteArray code;
         while (items.next()) {
             if (!foldedText(items, 1, code))
@@ -459,9 +464,10 @@ void postInventory(Database &db, const ProgressCallback &progress)
         for (int i = 0; i < rows; ++i)
             tuples << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
                                      "CAST(? AS DOUBLE PRECISION))");
-        return db.prepare(QStringLiteral("UPDATE INVENT SET INVENTQTY = v.column2, INVENTVALUE = v.column3, "
-                                         "INVENTCOST = v.column4 FROM (VALUES %1) AS v WHERE INVENT.rowid = v.column1")
-                              .arg(tuples.join(QStringLiteral(", "))),
+        return db.prepare(QStringLiteral("UPDATE %1 SET %2 = v.column2, %3 = v.column3, %4 = v.column4 "
+                                         "FROM (VALUES %5) AS v WHERE %1.rowid = v.column1")
+                              .arg(q(tables::Items), q(it::InventQty), q(it::InventValue), q(it::InventCost),
+                                   tuples.join(QStringLiteral(", "))),
                           "update inventory");
     };
     constexpr int ItemsPerUpdate = 200;
