@@ -13,6 +13,7 @@
 #include "pgserver.h"
 #include "postinventory.h"
 #include "purgeorders.h"
+#include "benchkit.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -306,30 +307,44 @@ int main(int argc, char **argv)
         }
     }
     std::printf("on the server: the same rows, copied in %.0f ms\n", double(t.elapsed()));
+    // The posting and its bare SQL in alternating runs, each on its own fresh
+    // copy of the server database (the copy not timed); the figure is the
+    // median of each side.
     const QString srvPostDir = dir("srvpost"), srvBareDir = dir("srvpostbare");
-    serverCopyIn(srvPostDir, srvMade);
-    const QString srvBare = serverCopyIn(srvBareDir, srvMade);
-    const double srvPostMs = runJob(
-        srvPostDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
-    if (srvPostMs < 0) {
+    bool postFailed = false;
+    auto serverPosting = [&]() {
+        serverCopyIn(srvPostDir, srvMade);
+        const double ms = runJob(
+            srvPostDir, [&](qm::Database &db) { qm::postInventory(db, progress); }, &error);
+        postFailed = postFailed || ms < 0;
+        return ms;
+    };
+    auto serverBare = [&]() {
+        const QString srvBare = serverCopyIn(srvBareDir, srvMade);
+        QElapsedTimer bt;
+        bt.start();
+        bareServer(srvBare,
+                   {"BEGIN", "UPDATE invent SET inventqty = 0, inventvalue = 0, inventcost = 0",
+                    "CREATE TEMP TABLE bought AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty, "
+                    "coalesce(sum(d.extendamt), 0) AS value FROM pohdr AS h JOIN podet AS d ON d.orderno = h.orderno "
+                    "WHERE h.ordertype::text = 'PO' GROUP BY d.itemcode",
+                    "CREATE TEMP TABLE sold AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty "
+                    "FROM qthdr AS h JOIN qtdet AS d ON d.orderno = h.orderno WHERE h.ordertype::text = 'IV' GROUP BY "
+                    "d.itemcode",
+                    "UPDATE invent SET inventqty = b.qty, inventvalue = b.value, "
+                    "inventcost = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
+                    "FROM bought AS b WHERE invent.itemcode = b.code",
+                    "UPDATE invent SET inventqty = inventqty - s.qty, inventvalue = inventvalue - s.qty * inventcost "
+                    "FROM sold AS s WHERE invent.itemcode = s.code",
+                    "COMMIT"});
+        return bt.nsecsElapsed() / 1e6;
+    };
+    const qm::bench::Pair srvPost = qm::bench::alternate(serverPosting, serverBare);
+    if (postFailed) {
         std::fprintf(stderr, "bench: the posting did not complete on the server: %s\n", qPrintable(error));
         return 1;
     }
-    t.start();
-    bareServer(srvBare,
-               {"BEGIN", "UPDATE invent SET inventqty = 0, inventvalue = 0, inventcost = 0",
-                "CREATE TEMP TABLE bought AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty, "
-                "coalesce(sum(d.extendamt), 0) AS value FROM pohdr AS h JOIN podet AS d ON d.orderno = h.orderno "
-                "WHERE h.ordertype::text = 'PO' GROUP BY d.itemcode",
-                "CREATE TEMP TABLE sold AS SELECT d.itemcode AS code, coalesce(sum(d.orderqty), 0) AS qty "
-                "FROM qthdr AS h JOIN qtdet AS d ON d.orderno = h.orderno WHERE h.ordertype::text = 'IV' GROUP BY d.itemcode",
-                "UPDATE invent SET inventqty = b.qty, inventvalue = b.value, "
-                "inventcost = CASE WHEN b.value <> 0 AND b.qty <> 0 THEN b.value / b.qty ELSE 0 END "
-                "FROM bought AS b WHERE invent.itemcode = b.code",
-                "UPDATE invent SET inventqty = inventqty - s.qty, inventvalue = inventvalue - s.qty * inventcost "
-                "FROM sold AS s WHERE invent.itemcode = s.code",
-                "COMMIT"});
-    const double srvBareMs = t.nsecsElapsed() / 1e6;
+    const double srvPostMs = srvPost.project.median(), srvBareMs = srvPost.baseline.median();
     const QVector<Item> srvPosted = items(qm::Database::pathIn(srvPostDir));
     bool sameAsFile = srvPosted.size() == posted.size();
     for (int i = 0; sameAsFile && i < srvPosted.size(); ++i)
@@ -338,6 +353,8 @@ int main(int argc, char **argv)
     std::printf("  inventory update on the server: %8.1f ms   bare SQL: %8.1f ms   ratio %.2f (target <= 3); "
                 "on the file %.1f ms\n",
                 srvPostMs, srvBareMs, srvPostMs / srvBareMs, postMs);
+    std::printf("    posting %s\n    bare SQL %s\n", qPrintable(srvPost.project.text("ms")),
+                qPrintable(srvPost.baseline.text("ms")));
     std::printf("    figures %s the file's, to the last bit\n", sameAsFile ? "equal" : "DIFFER FROM");
 
     const QString srvPurgeDir = dir("srvpurge"), srvPurgeBareDir = dir("srvpurgebare");
@@ -364,5 +381,5 @@ int main(int argc, char **argv)
                 qPrintable(cutOff), srvPurgeMs, srvPurgeBareMs, srvPurgeMs / srvPurgeBareMs, purgeMs);
     std::printf("    after: %s\n    bare:  %s  (%s)\n", qPrintable(srvAfter), qPrintable(srvAfterBare),
                 srvAfter == srvAfterBare && srvAfter == after ? "same, and as on the file" : "DIFFERENT");
-    return (sameAsFile && srvAfter == srvAfterBare) ? 0 : 1;
+    return (sameAsFile && srvAfter == srvAfterBare && srvPostMs / srvBareMs <= 3) ? 0 : 1;
 }
