@@ -13,6 +13,8 @@
 #include "serverschema.h"
 
 #include <QFile>
+#include <bit>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void lostConnectionInATransactionStoresNothing();
     void fileDialectInTheServersWords_data();
     void fileDialectInTheServersWords();
+    void valuesOfEveryKindReadAsOnTheFile_data();
+    void valuesOfEveryKindReadAsOnTheFile();
 };
 
 void TestServer::connectionFileRules_data()
@@ -563,3 +567,60 @@ void TestServer::fileDialectInTheServersWords()
 
 QTEST_GUILESS_MAIN(TestServer)
 #include "tst_server.moc"
+
+void TestServer::valuesOfEveryKindReadAsOnTheFile_data()
+{
+    // Each kind of value read as the file gives it, alone in its row and
+    // beside a date.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("text");
+    const QString withDate = QStringLiteral(", DATE '2024-02-29'");
+    for (const QString &tail : {QString(), withDate}) {
+        const char *form = tail.isEmpty() ? "alone" : "beside a date";
+        auto row = [&](const char *name, const char *expr, const QVariant &v, const QByteArray &t) {
+            QTest::addRow("%s %s", form, name) << QStringLiteral("SELECT %1%2").arg(QString::fromUtf8(expr), tail) << 0 << v << t;
+        };
+        row("double", "CAST(0.1 AS DOUBLE PRECISION) * 3", QVariant(0.1 * 3), "0.30000000000000004");
+        row("large double", "CAST(-1.7976931348623157e308 AS DOUBLE PRECISION)", QVariant(-1.7976931348623157e308),
+            "-1.7976931348623157e+308");
+        row("float4", "CAST(0.5 AS REAL)", QVariant(0.5), "0.5");
+        row("bigint", "CAST(-9007199254740993 AS BIGINT)", QVariant(qlonglong(-9007199254740993LL)), "-9007199254740993");
+        row("integer", "CAST(2147483647 AS INTEGER)", QVariant(qlonglong(2147483647)), "2147483647");
+        row("smallint", "CAST(-32768 AS SMALLINT)", QVariant(qlonglong(-32768)), "-32768");
+        row("true", "1 = 1", QVariant(qlonglong(1)), "1");
+        row("false", "1 = 2", QVariant(qlonglong(0)), "0");
+        row("text", "CAST('\u00c9mile 12' AS TEXT)", QVariant(QStringLiteral("\u00c9mile 12")), "\xc3\x89mile 12");
+        row("varchar", "CAST('A100' AS VARCHAR(10))", QVariant(QStringLiteral("A100")), "A100");
+    }
+    QTest::addRow("date") << QStringLiteral("SELECT 1.5::float8") + withDate << 1
+                               << QVariant(QStringLiteral("2024-02-29")) << QByteArray("2024-02-29");
+}
+
+void TestServer::valuesOfEveryKindReadAsOnTheFile()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    qmtest::serverDatabaseIn(dir.path());
+    auto db = Database::open(Database::pathIn(dir.path()));
+    // Run twice: once as a statement run once, then as one kept for reuse.
+    for (int run = 0; run < 2; ++run) {
+        Statement st = run == 0 ? db->prepare(sql, "test") : Statement();
+        Statement &q = run == 0 ? st : db->cached(sql.toUtf8(), "test");
+        Database::Reuse reuse(q);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(column), value);
+        QCOMPARE(q.utf8(column).toByteArray(), text);
+        if (value.typeId() == QMetaType::Double)
+            QCOMPARE(std::bit_cast<quint64>(q.number(column)), std::bit_cast<quint64>(value.toDouble()));
+        if (value.typeId() == QMetaType::LongLong) {
+            QCOMPARE(q.int64(column), value.toLongLong());
+            QCOMPARE(q.number(column), value.toDouble());
+        }
+        QVERIFY(!q.next());
+    }
+}
