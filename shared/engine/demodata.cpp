@@ -15,6 +15,19 @@
 namespace qm::makedb {
 namespace {
 
+QString q(QLatin1String name) { return schema::quoteIdent(name); }
+// Names joined as a column list: "A", "B", ...
+QString columns(std::initializer_list<QLatin1String> names)
+{
+    QStringList out;
+    for (QLatin1String n : names)
+        out << q(n);
+    return out.join(QStringLiteral(", "));
+}
+namespace o = fields::order;
+namespace l = fields::line;
+namespace it = fields::item;
+
 QVariant text(const char *s) { return QString::fromUtf8(s); }
 
 struct Item {
@@ -137,23 +150,23 @@ void postStock(Database &db)
     };
     QHash<QString, Stock> stock;
     {
-        Statement q = db.exec(QStringLiteral("SELECT ITEMCODE FROM INVENT"), {}, "post stock");
-        while (q.next())
-            stock.insert(q.value(0).toString().toUpper(), Stock{});
+        Statement items = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(q(it::ItemCode), q(tables::Items)), {}, "post stock");
+        while (items.next())
+            stock.insert(items.value(0).toString().toUpper(), Stock{});
     }
-    auto lines = [&](const char *hdr, const char *det, const char *type, bool purchase) {
-        const QString sql =
-            QStringLiteral("SELECT d.ITEMCODE, d.ORDERQTY, d.EXTENDAMT FROM %1 h JOIN %2 d ON d.ORDERNO = h.ORDERNO "
-                           "WHERE h.ORDERTYPE = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
-                .arg(QString::fromLatin1(hdr), QString::fromLatin1(det));
-        Statement q = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
-        while (q.next()) {
-            auto it = stock.find(q.value(0).toString().toUpper());
+    auto lines = [&](QLatin1String hdr, QLatin1String det, const char *type, bool purchase) {
+        const QString sql = QStringLiteral("SELECT d.%1, d.%2, d.%3 FROM %4 h JOIN %5 d ON d.%6 = h.%7 "
+                                           "WHERE h.%8 = ? COLLATE BINARY ORDER BY h.rowid, d.rowid")
+                                .arg(q(l::ItemCode), q(l::OrderQty), q(l::ExtendAmt), q(hdr), q(det), q(l::OrderNo),
+                                     q(o::OrderNo), q(o::OrderType));
+        Statement rows = db.exec(sql, {QString::fromLatin1(type)}, "post stock");
+        while (rows.next()) {
+            auto it = stock.find(rows.value(0).toString().toUpper());
             if (it == stock.end())
                 continue;
-            const double qty = q.value(1).toDouble();
+            const double qty = rows.value(1).toDouble();
             if (purchase) {
-                it->value += q.value(2).toDouble();
+                it->value += rows.value(2).toDouble();
                 it->qty += qty;
                 it->cost = (it->value != 0 && it->qty != 0) ? it->value / it->qty : 0;
             } else {
@@ -162,37 +175,41 @@ void postStock(Database &db)
             }
         }
     };
-    lines("POHDR", "PODET", "PO", true);
-    lines("QTHDR", "QTDET", "IV", false);
-    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
-        db.exec(QStringLiteral("UPDATE INVENT SET INVENTQTY = ?, INVENTVALUE = ?, INVENTCOST = ? WHERE ITEMCODE = ?"),
-                {it->qty, it->value, it->cost, it.key()}, "post stock");
+    lines(tables::PurchaseHeaders, tables::PurchaseLines, "PO", true);
+    lines(tables::SalesHeaders, tables::SalesLines, "IV", false);
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
+                               .arg(q(tables::Items), q(it::InventQty), q(it::InventValue), q(it::InventCost), q(it::ItemCode));
+    for (auto s = stock.cbegin(); s != stock.cend(); ++s)
+        db.exec(update, {s->qty, s->value, s->cost, s.key()}, "post stock");
 }
 
 void fillDemo(Database &db)
 {
     Database::Transaction tx(db);
     const double rate = 0.07;
+    namespace c = fields::company;
     insert(db,
-           QStringLiteral(
-               "INSERT INTO Company (CompanyName, Address, City, ST, ZipCode, Phone, Fax, SalesTax) VALUES (?,?,?,?,?,?,?,?)"),
+           QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?,?)")
+               .arg(q(tables::Company),
+                    columns({c::CompanyName, c::Address, c::City, c::State, c::ZipCode, c::Phone, c::Fax, c::SalesTax})),
            {text("Three Rivers Trading Co"), text("1450 Liberty Ave"), text("Pittsburgh"), text("PA"), text("15222"),
             text("412-555-0100"), text("412-555-0101"), rate});
     for (const char *c : {"Hardware", "Fasteners", "Electrical", "Plumbing", "Paint", "Garden", "Safety", "Adhesives"})
-        insert(db, QStringLiteral("INSERT INTO Catagory (CatagoryDesc) VALUES (?)"), {text(c)});
+        insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(q(tables::Categories), q(fields::category::CategoryDesc)),
+               {text(c)});
     for (const auto &v : kVendors)
-        insert(db, QStringLiteral("INSERT INTO VENDOR VALUES (?,?,?,?,?,?,?,?,?)"),
+        insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?)").arg(q(tables::Vendors)),
                {text(v.code), text(v.name), text(v.address), text(v.city), text(v.st), text(v.zip), orNull(v.phone),
                 orNull(v.fax), orNull(v.contact)});
     for (const auto &c : kCustomers)
-        insert(db, QStringLiteral("INSERT INTO CUSTOMER VALUES (?,?,?,?,?,?,?,?,?)"),
+        insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?)").arg(q(tables::Customers)),
                {text(c.code), text(c.name), text(c.address), text(c.city), text(c.st), text(c.zip), orNull(c.phone),
                 orNull(c.fax), orNull(c.contact)});
     for (const auto &i : kItems) {
         const double sell = sellPriceOf(i);
         const double suggested = i.cost / (1.0 - i.markup);
         const double profit = sell - i.cost;
-        insert(db, QStringLiteral("INSERT INTO INVENT VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)").arg(q(tables::Items)),
                {text(i.code), text(i.desc1), text(i.desc2), text(i.unit), i.cost, i.markup, suggested, sell, profit,
                 profit / sell, text(i.cat), text(i.vendor), 0.0, 0.0, 0.0});
     }
@@ -284,7 +301,7 @@ void fillSynthetic(Database &db, const Size &size)
         throw DbError(ErrTooLong, QStringLiteral("At most 9,999,999 orders fit the seven characters of an order number."));
     if (size.parties > 9999999 || size.items > 999999999)
         throw DbError(ErrTooLong, QStringLiteral("Too many vendors, customers or items for the width of their codes."));
-    auto prep = [&](const QByteArray &sql) { return db.prepare(QString::fromUtf8(sql), "makedb"); };
+    auto prep = [&](const QString &sql) { return db.prepare(sql, "makedb"); };
     QRandomGenerator rng(42);
     Database::Transaction tx(db);
     // The lists' sort indexes are made once the rows are in: building an
@@ -298,9 +315,10 @@ void fillSynthetic(Database &db, const Size &size)
         }
     {
         Statement inv =
-            prep("INSERT INTO INVENT (ITEMCODE, ITEMDESC1, ITEMDESC2, UNITTYPE, UNITCOST, MARKUP, SUGGESTED, SELLPRICE, "
-                 "PROFIT, MARGIN, CATAGORY, VENDORCODE, INVENTQTY, INVENTVALUE, INVENTCOST) "
-                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)");
+            prep(QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)")
+                     .arg(q(tables::Items), columns({it::ItemCode, it::ItemDesc1, it::ItemDesc2, it::UnitType, it::UnitCost,
+                                                     it::Markup, it::Suggested, it::SellPrice, it::Profit, it::Margin, it::Category,
+                                                     it::VendorCode, it::InventQty, it::InventValue, it::InventCost})));
         for (int i = 0; i < size.items; ++i) {
             const double cost = 1 + rng.bounded(10000) / 100.0;
             const double markup = 0.3;
@@ -319,9 +337,9 @@ void fillSynthetic(Database &db, const Size &size)
             inv.bindUtf8(12, QByteArray("V") + QByteArray::number(i % std::max(1, size.parties)));
             inv.run();
         }
-        for (const char *table : {"VENDOR", "CUSTOMER"}) {
-            Statement st = prep(QByteArray("INSERT INTO ") + table + " VALUES (?,?,?,?,?,?,?,?,?)");
-            const QByteArray prefix = table[0] == 'V' ? "V" : "C";
+        for (QLatin1String table : {tables::Vendors, tables::Customers}) {
+            Statement st = prep(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?)").arg(q(table)));
+            const QByteArray prefix = table == tables::Vendors ? "V" : "C";
             for (int i = 0; i < size.parties; ++i) {
                 st.bindUtf8(1, prefix + QByteArray::number(i));
                 st.bindUtf8(2, (prefix == "V" ? QByteArray("Vendor ") : QByteArray("Customer ")) + QByteArray::number(i));
@@ -336,10 +354,10 @@ void fillSynthetic(Database &db, const Size &size)
             }
         }
         const QDate base(2020, 1, 1);
-        auto orders = [&](const char *hdr, const char *det, int count, const char *type, const QByteArray &partyPrefix) {
-            Statement h1 =
-                prep(QByteArray("INSERT INTO ") + hdr + " VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)");
-            Statement d1 = prep(QByteArray("INSERT INTO ") + det + " VALUES (?,?,?,?,'EA',?,NULL,?,?,?)");
+        auto orders = [&](QLatin1String hdr, QLatin1String det, int count, const char *type, const QByteArray &partyPrefix) {
+            Statement h1 = prep(
+                QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,'Truck','Net 30',NULL,NULL,?,?,?,0.07,0,10)").arg(q(hdr)));
+            Statement d1 = prep(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,'EA',?,NULL,?,?,?)").arg(q(det)));
             for (int o = 0; o < count; ++o) {
                 const QByteArray no = QByteArray::number(o + 1);
                 double total = 0, taxable = 0;
@@ -378,8 +396,8 @@ void fillSynthetic(Database &db, const Size &size)
                 h1.run();
             }
         };
-        orders("POHDR", "PODET", size.orders, "PO", "V");
-        orders("QTHDR", "QTDET", size.sales, "IV", "C");
+        orders(tables::PurchaseHeaders, tables::PurchaseLines, size.orders, "PO", "V");
+        orders(tables::SalesHeaders, tables::SalesLines, size.sales, "IV", "C");
     }
     for (const QString &statement : std::as_const(sortIndexes))
         db.prepare(statement, "makedb").run();
