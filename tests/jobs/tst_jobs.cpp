@@ -1,6 +1,7 @@
 // The batch jobs and the order arithmetic as the engine offers them, called
 // directly: their results, the progress they tell, and what a failure leaves.
 #include "fixture.h"
+#include "orderscript.h"
 #include "ordertotals.h"
 #include "postinventory.h"
 #include "purgeorders.h"
@@ -9,58 +10,11 @@
 #include <QTest>
 #include <functional>
 
+using qmtest::buildOrders;
 using qmtest::Fixture;
+using qmtest::L;
 
 namespace {
-
-QStringList L(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
-
-QVariant valueOf(const QString &token)
-{
-    if (token == QLatin1String("-"))
-        return QVariant();
-    bool isNumber = false;
-    const double d = token.toDouble(&isNumber);
-    return isNumber ? QVariant(d) : QVariant(token);
-}
-
-// A small file written line by line:
-//   item CODE                    an item, its figures 7 70 10 before the run
-//   po NO TYPE DATE / so NO TYPE DATE   a purchase / sales order header
-//   pl NO CODE QTY AMOUNT [TAX]  a purchase order line ("-" is an empty value)
-//   sl NO CODE QTY               a sales order line
-void build(Fixture &f, const QStringList &script)
-{
-    int lineNo = 0;
-    for (const QString &row : script) {
-        const QStringList t = row.split(QLatin1Char(' '));
-        const QString &kind = t[0];
-        if (kind == QLatin1String("item")) {
-            f.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST) VALUES (?, 7, 70, 10)"),
-                   {t[1]});
-        } else if (kind == QLatin1String("po") || kind == QLatin1String("so")) {
-            f.exec(kind == QLatin1String("po")
-                       ? QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)")
-                       : QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERTYPE, ORDERDATE) VALUES (?, ?, ?)"),
-                   {t[1], t[2], valueOf(t[3])});
-        } else if (kind == QLatin1String("pl")) {
-            f.exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT, TAXABLE) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3]), valueOf(t[4]), t.size() > 5 ? valueOf(t[5]) : QVariant()});
-        } else if (kind == QLatin1String("sl")) {
-            f.exec(QStringLiteral("INSERT INTO QTDET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT) VALUES (?, ?, ?, ?, 1)"),
-                   {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3])});
-        } else {
-            QFAIL(qPrintable(QStringLiteral("unknown fixture row: ") + row));
-        }
-    }
-}
 
 QStringList rows(qm::Database &db, const char *sql)
 {
@@ -178,7 +132,7 @@ void TestJobs::postInventory()
     QFETCH(QStringList, expected);
     QFETCH(QStringList, told);
     Fixture f;
-    build(f, script);
+    buildOrders(f, script, {7, 70, 10});
     Told t;
     qm::postInventory(*f.db, t.callback());
     QCOMPARE(items(*f.db), expected);
@@ -191,7 +145,7 @@ void TestJobs::postInventory()
 void TestJobs::postInventoryFailureLeavesEveryItem()
 {
     Fixture f;
-    build(f, L({"item A", "item B", "po 1 PO -", "pl 1 A 2 4", "pl 1 B 3 9"}));
+    buildOrders(f, L({"item A", "item B", "po 1 PO -", "pl 1 A 2 4", "pl 1 B 3 9"}), {7, 70, 10});
     f.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE ON INVENT WHEN NEW.ITEMCODE = 'B' AND NEW.INVENTQTY <> 0 "
                           "BEGIN SELECT RAISE(ABORT, 'refused by another program'); END"));
     const qm::DbError e = errorOf([&] { qm::postInventory(*f.db); });
@@ -234,7 +188,7 @@ void TestJobs::purgeOrders()
     QFETCH(QStringList, expected);
     QFETCH(QStringList, told);
     Fixture f;
-    build(f, script);
+    buildOrders(f, script, {7, 70, 10});
     Told t;
     qm::purgeOrders(*f.db, cutOff, t.callback());
     QCOMPARE(orders(*f.db), expected);
@@ -256,7 +210,7 @@ void TestJobs::purgeOrdersRefusesCutOff()
     QFETCH(QString, cutOff);
     Fixture f;
     // Compared as text, each of these would select orders of 1980.
-    build(f, L({"po A PO 1980-01-01", "pl A I 1 1", "so B IV 1980-01-01", "sl B I 1"}));
+    buildOrders(f, L({"po A PO 1980-01-01", "pl A I 1 1", "so B IV 1980-01-01", "sl B I 1"}), {7, 70, 10});
     const QStringList before = orders(*f.db);
     Told t;
     const qm::DbError e = errorOf([&] { qm::purgeOrders(*f.db, cutOff, t.callback()); });
@@ -270,8 +224,10 @@ void TestJobs::purgeOrdersRefusesCutOff()
 void TestJobs::purgeOrdersFailureKeepsTheFailingOrderWhole()
 {
     Fixture f;
-    build(f, L({"po A PO 1990-01-01", "pl A I 1 1", "po B PO 1990-01-01", "pl B I 1 1", "pl B I 2 2", "po C PO 1990-01-01",
-                "pl C I 1 1", "so D IV 1990-01-01", "sl D I 1"}));
+    buildOrders(f,
+                L({"po A PO 1990-01-01", "pl A I 1 1", "po B PO 1990-01-01", "pl B I 1 1", "pl B I 2 2", "po C PO 1990-01-01",
+                   "pl C I 1 1", "so D IV 1990-01-01", "sl D I 1"}),
+                {7, 70, 10});
     // Another program's rule refuses B's header once its lines are gone.
     f.exec(QStringLiteral("CREATE TRIGGER keep_b BEFORE DELETE ON POHDR WHEN OLD.ORDERNO = 'B' "
                           "BEGIN SELECT RAISE(ABORT, 'kept by another program'); END"));
@@ -331,7 +287,7 @@ void TestJobs::orderTotalsFromLines()
     QFETCH(QStringList, script);
     QFETCH(QList<double>, expected);
     Fixture f;
-    build(f, script);
+    buildOrders(f, script, {7, 70, 10});
     const qm::OrderTotals t =
         qm::orderTotals(*f.db, qm::schema::table(QStringLiteral("PODET")), QStringLiteral("A5"), {0.1, std::nullopt, 1.0});
     QCOMPARE(QList<double>({t.items, t.taxable, t.salesTax, t.grandTotal}), expected);
@@ -340,7 +296,7 @@ void TestJobs::orderTotalsFromLines()
 void TestJobs::deleteOrderLines()
 {
     Fixture f;
-    build(f, L({"pl A1 I 1 1", "pl a1 I 1 1", "pl A2 I 1 1", "sl A1 I 1"}));
+    buildOrders(f, L({"pl A1 I 1 1", "pl a1 I 1 1", "pl A2 I 1 1", "sl A1 I 1"}), {7, 70, 10});
     qm::deleteOrderLines(*f.db, qm::schema::table(QStringLiteral("PODET")), QStringLiteral("A1"));
     QCOMPARE(rows(*f.db, "SELECT ORDERNO FROM PODET ORDER BY rowid"), L({"A2"}));
     QCOMPARE(rows(*f.db, "SELECT ORDERNO FROM QTDET ORDER BY rowid"), L({"A1"}));

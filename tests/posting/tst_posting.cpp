@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "formats.h"
 #include "messagebox.h"
+#include "orderscript.h"
 #include "postingdialog.h"
 #include "recordset.h"
 
@@ -17,69 +18,12 @@
 #include <QTest>
 #include <memory>
 
+using qmtest::buildOrders;
 using qmtest::Fixture;
 using qmtest::InDir;
+using qmtest::L;
 
 namespace {
-
-QStringList L(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
-
-QVariant valueOf(const QString &token)
-{
-    if (token == QLatin1String("-"))
-        return QVariant(); // an empty field
-    bool isNumber = false;
-    const double d = token.toDouble(&isNumber);
-    return isNumber ? QVariant(d) : QVariant(token);
-}
-
-// A small file written line by line:
-//   item CODE [QTY VALUE COST]   an item, with the figures it held before
-//   po NO TYPE  /  so NO TYPE    a purchase / sales order header
-//   pl NO CODE QTY AMOUNT        a purchase order line ("-" is an empty value)
-//   sl NO CODE QTY               a sales order line
-//   olderfile                    drops the unique index on the item code, as in
-//                                a file from before it, so two items may share one
-//   nounique                     drops the unique index on the purchase order
-//                                number, so two headers may share one
-void build(Fixture &f, const QStringList &script)
-{
-    int lineNo = 0;
-    for (const QString &row : script) {
-        const QStringList t = row.split(QLatin1Char(' '));
-        const QString &kind = t[0];
-        if (kind == QLatin1String("item")) {
-            f.exec(QStringLiteral("INSERT INTO INVENT (ITEMCODE, INVENTQTY, INVENTVALUE, INVENTCOST) VALUES (?, ?, ?, ?)"),
-                   {valueOf(t[1]), t.size() > 2 ? valueOf(t[2]) : QVariant(0.0), t.size() > 3 ? valueOf(t[3]) : QVariant(0.0),
-                    t.size() > 4 ? valueOf(t[4]) : QVariant(0.0)});
-        } else if (kind == QLatin1String("po") || kind == QLatin1String("so")) {
-            f.exec(kind == QLatin1String("po")
-                       ? QStringLiteral("INSERT INTO POHDR (ORDERNO, ORDERDATE, ORDERTYPE) VALUES (?, '1995-07-04', ?)")
-                       : QStringLiteral("INSERT INTO QTHDR (ORDERNO, ORDERDATE, ORDERTYPE) VALUES (?, '1995-07-04', ?)"),
-                   {t[1], t[2]});
-        } else if (kind == QLatin1String("pl")) {
-            f.exec(QStringLiteral("INSERT INTO PODET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT) VALUES (?, ?, ?, ?, ?)"),
-                   {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3]), valueOf(t[4])});
-        } else if (kind == QLatin1String("sl")) {
-            f.exec(QStringLiteral("INSERT INTO QTDET (ORDERNO, LINENO, ITEMCODE, ORDERQTY, EXTENDAMT) VALUES (?, ?, ?, ?, 1)"),
-                   {t[1], lineNo += 10, valueOf(t[2]), valueOf(t[3])});
-        } else if (kind == QLatin1String("olderfile")) {
-            // The unique index on the item code, as each engine names it.
-            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"INVENT.ITEMCODE\"")
-                                : QStringLiteral("DROP INDEX \"INVENT_ITEMCODE\""));
-        } else if (kind == QLatin1String("nounique")) {
-            f.exec(f.onServer() ? QStringLiteral("DROP INDEX \"POHDR.ORDERNO\"") : QStringLiteral("DROP INDEX \"POHDR_ORDERNO\""));
-        } else {
-            QFAIL(qPrintable(QStringLiteral("unknown fixture row: ") + row));
-        }
-    }
-}
 
 QString number(const QVariant &v)
 {
@@ -247,7 +191,8 @@ QStringList randomScript(quint32 seed)
                 QString amount = QStringLiteral("-");
                 if (rng.bounded(8) != 0) {
                     const double price = rng.bounded(100000) / 100.0;
-                    amount = QString::number(qm::fmt::numberOrZero(valueOf(qty)) * price / double(1 + rng.bounded(7)), 'g', 17);
+                    amount = QString::number(qm::fmt::numberOrZero(qmtest::scriptValue(qty)) * price / double(1 + rng.bounded(7)),
+                                             'g', 17);
                 }
                 s << QStringLiteral("pl %1 %2 %3 %4").arg(no, pick(lineCodes), qty, amount);
             } else {
@@ -384,7 +329,7 @@ void TestPosting::figures()
     QFETCH(QStringList, script);
     QFETCH(QStringList, expected);
     Fixture f;
-    build(f, script);
+    buildOrders(f, script);
     const Run r = post(f.dir.path(), 2); // a second run changes nothing
     QCOMPARE(r.messages, QStringList());
     QCOMPARE(r.finalText, QStringLiteral("Inventory File Update Completed"));
@@ -453,7 +398,7 @@ void TestPosting::sameFiguresAsLineByLinePosting()
 {
     QFETCH(quint32, seed);
     Fixture f;
-    build(f, randomScript(seed));
+    buildOrders(f, randomScript(seed));
     QTemporaryDir byHand;
     const QString byHandPath = qm::Database::pathIn(byHand.path());
     copyOfFixture(f, byHand.path());
@@ -473,7 +418,7 @@ void TestPosting::sameFiguresAsLineByLinePosting()
 void TestPosting::engineErrorStopsTheRunAndLeavesTheItems()
 {
     Fixture f;
-    build(f, L({"item A 7 70 10", "item B 1 1 1", "po 1 PO", "pl 1 A 2 4", "pl 1 B 3 9"}));
+    buildOrders(f, L({"item A 7 70 10", "item B 1 1 1", "po 1 PO", "pl 1 A 2 4", "pl 1 B 3 9"}));
     // Another program's rule refuses B's new figures part-way through the writing.
     if (f.onServer()) {
         f.exec(QStringLiteral("CREATE FUNCTION refuse_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
