@@ -70,10 +70,6 @@ void growToFit(QWidget *control, Qt::Alignment keep, int left, int right)
         shrinkToFit(label);
 }
 
-} // namespace qm
-
-namespace qm {
-
 int captionGap() { return twips(60); }
 
 namespace {
